@@ -1,0 +1,253 @@
+#include "songfiles.h"
+#include "testenvironment.h"
+#include "folders/folderscanjob.h"
+#include "folders/musicfolderscan.h"
+#include "folders/songfile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Root reads every folder and file whatever its mode; for as long as this
+// lives, the calling thread (and only it) is held to the file modes.
+class FileModesHold
+{
+public:
+    FileModesHold()
+    {
+        syscall(SYS_capget, &header, saved);
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header, reduced);
+    }
+    ~FileModesHold() { syscall(SYS_capset, &header, saved); }
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+};
+
+struct Scan
+{
+    ScanCounts counts;
+    QList<FoundSong> songs;
+};
+
+Scan scan(const QStringList &paths)
+{
+    Scan result;
+    std::atomic_bool cancel{false};
+    std::atomic<qint64> seen{0};
+    result.counts = scanMusicPaths(paths, [&](FoundSong &&song) { result.songs << song; }, cancel, seen);
+    if (seen != result.counts.files)
+        qWarning("files seen %lld, counted %lld", qint64(seen), result.counts.files);
+    return result;
+}
+
+} // namespace
+
+// The walk over music folders: which files become songs, what is passed over
+// and counted, and that no folder shape makes it hang or fail.
+class TestFolderScan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString song; // one real MP3, copied wherever a tree needs a song
+
+    // Builds a tree from lines "dir:PATH", "song:PATH", "file:PATH:CONTENT",
+    // "link:PATH:TARGET" and "mode:PATH:OCTAL" below root.
+    void build(const QString &root, const QStringList &lines)
+    {
+        for (const QString &line : lines) {
+            const QString kind = line.section(':', 0, 0);
+            const QByteArray path = QFile::encodeName(root) + '/' + line.section(':', 1, 1).toUtf8().replace("\\n", "\n").replace("\\xe9", "\xe9").replace("\\xe0", "\xe0").replace("\\x07", "\x07");
+            const QByteArray extra = line.section(':', 2).toUtf8();
+            if (kind == "dir") {
+                QVERIFY(::mkdir(path.constData(), 0755) == 0 || QDir().mkpath(QFile::decodeName(path)));
+            } else if (kind == "song") {
+                // A copy, not a hard link: the walk counts a file once however it is reached.
+                QFile in(song);
+                QVERIFY(in.open(QIODevice::ReadOnly));
+                const QByteArray bytes = in.readAll();
+                FILE *out = fopen(path.constData(), "wb");
+                QVERIFY(out);
+                fwrite(bytes.constData(), 1, bytes.size(), out);
+                fclose(out);
+            } else if (kind == "file") {
+                FILE *out = fopen(path.constData(), "wb");
+                QVERIFY(out);
+                fwrite(extra.constData(), 1, extra.size(), out);
+                fclose(out);
+            } else if (kind == "link") {
+                QVERIFY(::symlink(extra.constData(), path.constData()) == 0);
+            } else if (kind == "mode") {
+                QVERIFY(::chmod(path.constData(), extra.toUInt(nullptr, 8)) == 0);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!haveFfmpeg())
+            QSKIP("ffmpeg is not installed");
+        song = dir.filePath("template.mp3");
+        QVERIFY(makeSongFile(song, {"title=Tagged"}));
+    }
+
+    void passesOverAndCounts_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<int>("unreadableFiles");
+        QTest::addColumn<int>("unreadableFolders");
+        QTest::addColumn<int>("loops");
+        QTest::addColumn<int>("unkeepableNames");
+
+        QTest::newRow("nested folders, other files")
+            << QStringList{"dir:a/b/c", "song:a/one.mp3", "song:a/b/c/two.MP3", "file:a/cover.jpg:x", "file:notes.txt:x"}
+            << 2 << 0 << 0 << 0 << 0;
+        QTest::newRow("zero-byte and corrupt audio")
+            << QStringList{"song:good.mp3", "file:empty.mp3:", "file:empty.flac:", "file:corrupt.m4a:not an mp4 at all"}
+            << 1 << 3 << 0 << 0 << 0;
+        QTest::newRow("link to the parent folder")
+            << QStringList{"dir:a", "song:a/one.mp3", "link:a/up:..", "link:a/again:."} << 1 << 0 << 0 << 2 << 0;
+        QTest::newRow("links that loop or dangle")
+            << QStringList{"song:one.mp3", "link:self.mp3:self.mp3", "link:ping:pong", "link:pong:ping", "link:gone.mp3:nowhere.mp3"}
+            << 1 << 0 << 0 << 3 << 0;
+        QTest::newRow("file reached twice through a link")
+            << QStringList{"dir:a", "song:a/one.mp3", "link:b:a", "link:alias.mp3:a/one.mp3"} << 1 << 0 << 0 << 1 << 0;
+        QTest::newRow("unreadable folder")
+            << QStringList{"dir:open", "dir:closed", "song:open/one.mp3", "song:closed/two.mp3", "mode:closed:000"}
+            << 1 << 0 << 1 << 0 << 0;
+        QTest::newRow("unreadable file")
+            << QStringList{"song:one.mp3", "song:locked.mp3", "mode:locked.mp3:000"} << 1 << 1 << 0 << 0 << 0;
+        QTest::newRow("newline in names")
+            << QStringList{"dir:two\\nlines", "song:two\\nlines/new\\nline.mp3"} << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("name that is not UTF-8")
+            << QStringList{"song:caf\\xe9.mp3", "dir:d\\xe9j\\xe0", "song:fine.mp3"} << 1 << 0 << 0 << 0 << 2;
+        QTest::newRow("control character in a name")
+            << QStringList{"song:bell\\x07.mp3", "song:fine.mp3"} << 1 << 0 << 0 << 0 << 1;
+    }
+    void passesOverAndCounts()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(int, songs);
+        QFETCH(int, unreadableFiles);
+        QFETCH(int, unreadableFolders);
+        QFETCH(int, loops);
+        QFETCH(int, unkeepableNames);
+        QTemporaryDir root;
+        build(root.path(), tree);
+
+        Scan result;
+        {
+            const FileModesHold modes;
+            result = scan({root.path()});
+        }
+        QCOMPARE(result.counts.songs, songs);
+        QCOMPARE(result.songs.size(), songs);
+        QCOMPARE(result.counts.unreadableFiles, unreadableFiles);
+        QCOMPARE(result.counts.unreadableFolders, unreadableFolders);
+        QCOMPARE(result.counts.loops, loops);
+        QCOMPARE(result.counts.unkeepableNames, unkeepableNames);
+        for (const FoundSong &found : result.songs) {
+            QVERIFY2(QFile::exists(found.path), qPrintable(found.path));
+            QCOMPARE(found.path, QFileInfo(found.path).canonicalFilePath());
+            QCOMPARE(found.tags.title, QString("Tagged"));
+        }
+        // QTemporaryDir cannot remove names that are not UTF-8.
+        QProcess::execute("rm", {"-rf", "--", root.path()});
+    }
+
+    // The identity of a song is its file's canonical path: stable across
+    // scans and however the file is reached, distinct between files.
+    void persistentIDsFollowTheCanonicalPath()
+    {
+        QCOMPARE(folderPersistentIDHex("/music/a.mp3"), QString("355D896AB5C9F0BB"));
+
+        QTemporaryDir root;
+        build(root.path(), {"dir:a", "song:a/one.mp3", "song:a/two.mp3", "link:b:a"});
+        const Scan first = scan({root.path()});
+        const Scan viaLink = scan({root.filePath("b")});
+        QCOMPARE(first.songs.size(), 2);
+        QCOMPARE(viaLink.songs.size(), 2);
+        QSet<QString> ids;
+        for (const FoundSong &found : first.songs) {
+            QCOMPARE(found.persistentID.size(), 16);
+            QCOMPARE(found.persistentID, folderPersistentIDHex(QFile::encodeName(found.path)));
+            ids << found.persistentID;
+        }
+        QCOMPARE(ids.size(), 2);
+        for (const FoundSong &found : viaLink.songs)
+            QVERIFY(ids.contains(found.persistentID));
+    }
+
+    void takesSingleFilesAndSkipsMissingPaths()
+    {
+        QTemporaryDir root;
+        build(root.path(), {"song:one.mp3", "file:notes.txt:x"});
+        const Scan result = scan({root.filePath("one.mp3"), root.filePath("notes.txt"), root.filePath("missing")});
+        QCOMPARE(result.counts.songs, 1);
+        QCOMPARE(result.counts.files, 2);
+        QCOMPARE(result.songs.first().tags.title, QString("Tagged"));
+    }
+
+    void walksAFolderOf100000Entries()
+    {
+        QTemporaryDir root;
+        build(root.path(), {"song:one.mp3", "song:two.flac.mp3"});
+        for (int i = 0; i < 100000; ++i) {
+            FILE *out = fopen(QFile::encodeName(root.filePath(QString("f%1.txt").arg(i))).constData(), "wb");
+            QVERIFY(out);
+            fclose(out);
+        }
+        QElapsedTimer time;
+        time.start();
+        const Scan result = scan({root.path()});
+        QVERIFY(time.elapsed() < 60000);
+        QCOMPARE(result.counts.files, 100002);
+        QCOMPARE(result.counts.songs, 2);
+    }
+
+    // The worker stops within a file of being cancelled, and a job dropped
+    // in mid-walk joins its thread rather than leaving it behind.
+    void jobHandsOverSongsAndStops()
+    {
+        QTemporaryDir root;
+        QStringList tree;
+        for (int i = 0; i < 40; ++i)
+            tree << QString("song:s%1.mp3").arg(i);
+        build(root.path(), tree);
+
+        FolderScanJob whole({root.path()});
+        std::deque<FoundSong> songs;
+        QElapsedTimer time;
+        time.start();
+        while (!whole.done() && time.elapsed() < 30000)
+            whole.takeSongs(songs, 7);
+        QVERIFY(whole.done());
+        QCOMPARE(int(songs.size()), 40);
+        QCOMPARE(whole.counts().songs, 40);
+        QCOMPARE(whole.filesSeen(), 40);
+
+        auto dropped = std::make_unique<FolderScanJob>(QStringList{root.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(dropped->filesSeen() > 0, 10000);
+        dropped->cancel();
+        time.restart();
+        dropped.reset();
+        QVERIFY(time.elapsed() < 5000);
+    }
+};
+
+VELMORA_TEST_MAIN(TestFolderScan)
+#include "tst_folderscan.moc"
