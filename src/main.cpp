@@ -91,10 +91,12 @@ int main(int argc, char *argv[])
     // A recovery copy left by a signal is offered first, in the running event
     // loop (so that another signal ends the question too); otherwise the last
     // file is read as before.
+    window->restoreViewState();
     const bool recoveryPending = !pendingRecoveryCopies().isEmpty();
     if (!recoveryPending)
         openLastFile();
     window->show();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, window.get(), [&window] { window->saveViewState(); });
 
     auto server = std::make_unique<BroadcastServer>();
     quitOnTerminationSignals([&window] { return window->quitOnSignal() ? 0 : 1; });

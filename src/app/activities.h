@@ -65,8 +65,10 @@ struct AnalysisRun
         QString songPath;
         // The song was looked up and its file path written out.
         bool processing = false;
-        // Why it was passed over without being analysed; empty otherwise.
+        // The status message it was passed over with; empty otherwise.
         QString message;
+        // Why it was passed over, in plain words, for the Problems window.
+        QString problem;
     };
 
     bool analysisRunning = false;
@@ -77,6 +79,8 @@ struct AnalysisRun
     bool itunesRootAsked = false;
     // Songs passed over because their BPM is locked.
     int lockedKept = 0;
+    // Songs passed over or failed on, each in the Problems window.
+    int songsNotAnalysed = 0;
     // The run's step of the history is open.
     bool inHistoryStep = false;
 

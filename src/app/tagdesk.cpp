@@ -1,10 +1,13 @@
 #include "app/tagdesk.h"
+#include "app/emptylibraryhint.h"
 #include "library/globals.h"
 #include "library/songhistory.h"
 #include "library/songstore.h"
 #include "table/columns.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QSettings>
 #include <cstdio>
 
 Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
@@ -24,6 +27,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     setUpColumnWidths(tableWidget);
     tableWidget->sortByColumn(ColumnTitle, Qt::AscendingOrder);
+    new EmptyLibraryHint(*libraryModel, *tableWidget);
 
     // Every BPM that reaches the table is checked, whoever set it.
     connect(&store, &SongStore::songsShown, this, &Tagdesk::bpmRangeCheck);
@@ -38,6 +42,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     connect(actionMerge, &QAction::triggered, this, &Tagdesk::mergeEdit);
     connect(actionBeatFind, &QAction::triggered, this, &Tagdesk::BeatFind);
     setUpHistory();
+    setUpProblems();
     setUpLevelCommands();
     setUpLocking();
     setUpTagWriting();
@@ -95,4 +100,28 @@ void Tagdesk::quit()
 {
     std::fputs("quit pressed\n", stdout);
     QCoreApplication::quit();
+}
+
+namespace {
+
+const QString tableStateKey = QStringLiteral("tableHeaderState");
+const QString geometryKey = QStringLiteral("windowGeometry");
+
+} // namespace
+
+void Tagdesk::restoreViewState()
+{
+    const QSettings settings;
+    restoreGeometry(settings.value(geometryKey).toByteArray());
+    QHeaderView *header = tableWidget->horizontalHeader();
+    if (!header->restoreState(settings.value(tableStateKey).toByteArray()))
+        return;
+    tableWidget->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+}
+
+void Tagdesk::saveViewState() const
+{
+    QSettings settings;
+    settings.setValue(geometryKey, saveGeometry());
+    settings.setValue(tableStateKey, tableWidget->horizontalHeader()->saveState());
 }

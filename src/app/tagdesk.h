@@ -14,6 +14,8 @@
 #include <QString>
 
 class DBelement;
+class ProblemList;
+class ProblemsWindow;
 class SongHistory;
 struct OpenRequest;
 class QCloseEvent;
@@ -44,6 +46,7 @@ class QPushButton;
 //   tagdesk_playlist.cpp     Export Playlist: the shown songs as an M3U8 file
 //   tagdesk_lists.cpp        the Lists menu: saved filters, and their playlists
 //   tagdesk_undo.cpp         Undo and Redo
+//   tagdesk_problems.cpp     the Problems window: what each activity passed over, and why
 class Tagdesk : public QMainWindow, public Ui::tagdesk
 {
     Q_OBJECT
@@ -53,6 +56,10 @@ public:
     ~Tagdesk() override;
 
     void loadFile(const QString &fileName);
+    // The table's sort, column widths and the window's place, as the user
+    // left them at the last quit. Only the program's own window keeps them.
+    void restoreViewState();
+    void saveViewState() const;
     int loadItunes();
 
     // Writes the library to fileName; false when it could not be written.
@@ -76,8 +83,10 @@ public:
     // under way, -1 (after telling the user) when there is nothing to import.
     int importMusicSource();
     // Opens the library file, and imports the folders and files, that the
-    // command line names or that are dropped on the window.
-    void openPaths(const OpenRequest &request);
+    // command line names or that are dropped on the window; the paths it
+    // cannot take go to the Problems window under the activity named
+    // ("Command Line" when none is).
+    void openPaths(const OpenRequest &request, const QString &activity = QString());
 
 signals:
     void loadItunesDone();
@@ -121,11 +130,13 @@ public slots:
     void exportAllLists();
     void undoEdit();
     void redoEdit();
+    void showProblems();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
     // The library as the table shows it: every song, and the songs the
@@ -134,6 +145,9 @@ public:
     LibraryFilterModel *filterModel = nullptr;
     // Every change made in the window, a step each, for Undo and Redo.
     SongHistory *history = nullptr;
+    // What the activities passed over or failed on, until the user clears it.
+    ProblemList *problems = nullptr;
+    ProblemsWindow *problemsWindow = nullptr;
     // The keys of the selected songs, in the order of the selection; only
     // shown songs can be selected.
     std::vector<std::string> selectedSongKeys() const;
@@ -189,6 +203,8 @@ private:
     void finishLoadingFile();
     // One message for the songs whose BPM a file read had to clear.
     void reportClearedBpms(const QString &fileName, int count, const QStringList &titles);
+    void reportUnreadLibrary(const QString &fileName, const QString &reason);
+    void reportItunesNotRead(const QString &path, const QString &reason);
     // Remembers the file just read or written as the library's file.
     void rememberLibraryFile(const QString &fileName);
     // tempo level commands, and the user's own BPM edits, which settle the level
@@ -213,7 +229,9 @@ private:
     // analysis run
     QString chooseSong(int position);
     void releaseSong(int position, const SongJobResult &result);
-    void applySongResult(const QString &id, const QString &title, const SongJobResult &result);
+    // False when the analyser's output named no tempo.
+    bool applySongResult(const QString &id, const QString &title, const SongJobResult &result);
+    void noteRunProblem(const AnalysisRun::Song &song, const QString &reason);
     void showRunProgress();
     // Every selected song's file is known and present: no import needed.
     bool runFilesPresent();
@@ -239,6 +257,10 @@ private:
     void showHistory();
     // Undoes (back) or redoes one step.
     void takeHistoryStep(bool back);
+    // the Problems window, and the count in the status bar that opens it
+    void setUpProblems();
+    void showProblemCount(qsizetype count);
+    QPushButton *problemsButton = nullptr;
     // writing BPM tags
     void setUpTagWriting();
     // Writes a song's new BPM into its file when the user asked for that.

@@ -1,23 +1,25 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "analysis/analysertempo.h"
 #include "analysis/analysisjobs.h"
 #include "analysis/childoutput.h"
 #include "analysis/runprogress.h"
+#include "library/regularfile.h"
 #include "library/songlocation.h"
 #include "library/songstore.h"
+#include "table/problemlist.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
 
 namespace {
-
-constexpr int songMessageMs = 4000;
-constexpr int completedMessageMs = 8000;
 
 void echoOutput(const QList<QByteArray> &pieces)
 {
@@ -27,6 +29,15 @@ void echoOutput(const QList<QByteArray> &pieces)
 
 const DBelement *recordOf(const QString &id) { return SongStore::library().findByID(id); }
 
+// Set when the user asked not to see the BeatFind warning again.
+const QString beatFindWarningOffKey = QStringLiteral("beatFindWarningOff");
+
+QString notAnalysedText(int count)
+{
+    return count == 1 ? QStringLiteral("1 song could not be analysed")
+                      : QStringLiteral("%1 songs could not be analysed").arg(count);
+}
+
 } // namespace
 
 void Tagdesk::BeatFind()
@@ -35,17 +46,21 @@ void Tagdesk::BeatFind()
     std::fflush(stdout);
     if (run.analysisRunning)
         return;
-    if (!haveWarned) {
-        const auto answer = QMessageBox::question(
-            nullptr, tr("BeatFind Warning"),
+    if (!haveWarned && !QSettings().value(beatFindWarningOffKey, false).toBool()) {
+        QMessageBox warning(
+            QMessageBox::Question, tr("BeatFind Warning"),
             tr("BeatFind imports your music (the iTunes library file, or else your music folders) when the selected "
                "songs' files are not known yet, then converts each selected song to a temporary WAV file and "
                "computes its tempo. No iTunes is opened. Each temporary file is deleted when its song is done, and "
                "Cancel stops after the current song, leaving no files behind. Do you want to proceed?"),
             QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        auto *doNotShow = new QCheckBox(tr("Do not show this again"));
+        warning.setCheckBox(doNotShow);
+        if (warning.exec() != QMessageBox::Yes)
             return;
         haveWarned = true;
+        if (doNotShow->isChecked())
+            QSettings().setValue(beatFindWarningOffKey, true);
     }
     modified = true;
     actionBeatFind->setEnabled(false);
@@ -93,6 +108,8 @@ void Tagdesk::doBeatFind()
     convertProgressBar->setValue(0);
     convertProgressBar->show();
     SongStore::library().beginStep(actionBeatFind->text());
+    // The BPMs written after each song are counted together, once the run is over.
+    tagWrites.hold();
     run.inHistoryStep = true;
     pool.converterPath = converterPath;
     pool.analyserPath = analyserPath;
@@ -116,17 +133,19 @@ QString Tagdesk::chooseSong(int position)
     }
     if (record->isProtected) {
         song.message = QStringLiteral("beatfind skipping protected file: ");
+        song.problem = tr("copy-protected file");
         return QString();
     }
     song.processing = true;
     song.songPath = localSongPath(record->text(SongField::Location));
-    if (song.songPath.isEmpty())
-        return QString();
-    if (!QFile::exists(song.songPath)) {
-        song.message = QStringLiteral("beatfind could not find: ");
-        return QString();
-    }
-    return song.songPath;
+    // Nothing opens a FIFO or a device: neither end of the run could bound its read.
+    song.problem = songFileProblem(song.songPath);
+    if (song.problem.isEmpty())
+        return song.songPath;
+    if (!song.songPath.isEmpty())
+        song.message = QFile::exists(song.songPath) ? QStringLiteral("beatfind passing over: ")
+                                                    : QStringLiteral("beatfind could not find: ");
+    return QString();
 }
 
 // Each song's output lines, message and BPM come here in selection order,
@@ -137,8 +156,10 @@ void Tagdesk::releaseSong(int position, const SongJobResult &result)
     convertProgressBar->setValue(position + 1);
     if (song.processing)
         std::cout << "Processing: " << song.songPath.toLocal8Bit().constData() << std::endl;
-    if (!song.message.isEmpty()) {
+    if (!song.message.isEmpty())
         showSongMessage(song.message, song.title);
+    if (!song.problem.isEmpty()) {
+        noteRunProblem(song, song.problem);
         return;
     }
     switch (result.outcome) {
@@ -148,6 +169,7 @@ void Tagdesk::releaseSong(int position, const SongJobResult &result)
         std::cerr << "beatfind: " << song.songPath.toLocal8Bit().constData() << ": "
                   << result.reason.toLocal8Bit().constData() << std::endl;
         showSongMessage(QStringLiteral("beatfind short of temporary space: "), song.title);
+        noteRunProblem(song, result.reason);
         return;
     case SongJobResult::UnsupportedFormat:
     case SongJobResult::Failed:
@@ -159,6 +181,7 @@ void Tagdesk::releaseSong(int position, const SongJobResult &result)
         echoOutput(result.converterPieces);
     if (result.outcome == SongJobResult::UnsupportedFormat) {
         showSongMessage(QStringLiteral("beatfind unsupported format: "), song.title);
+        noteRunProblem(song, tr("cannot be decoded: %1").arg(result.reason));
         return;
     }
     if (result.converterOutputShown && isAcceptedFormat(result.report))
@@ -166,31 +189,41 @@ void Tagdesk::releaseSong(int position, const SongJobResult &result)
                  << "Samp: " << result.report.sampleRate << "\n";
     if (result.analyserOutputShown)
         echoOutput(result.analyserPieces);
-    if (result.outcome != SongJobResult::Analysed)
+    if (result.outcome != SongJobResult::Analysed) {
+        noteRunProblem(song, result.reason);
         return;
-    applySongResult(run.runIDs.at(position), song.title, result);
+    }
+    if (!applySongResult(run.runIDs.at(position), song.title, result))
+        noteRunProblem(song, tr("the analyser found no tempo"));
+}
+
+void Tagdesk::noteRunProblem(const AnalysisRun::Song &song, const QString &reason)
+{
+    ++run.songsNotAnalysed;
+    problems->add(actionBeatFind->text(), song.songPath.isEmpty() ? song.title : song.songPath, reason);
 }
 
 // The one place where a song's analysis reaches its record.
-void Tagdesk::applySongResult(const QString &id, const QString &title, const SongJobResult &result)
+bool Tagdesk::applySongResult(const QString &id, const QString &title, const SongJobResult &result)
 {
     const std::optional<BpmLevels> levels = analysedLevels(result.analyserPieces, preferredBpmRange());
     if (!levels) {
         showSongMessage(QStringLiteral("beatfind can't solve: "), title);
-        return;
+        return false;
     }
     SongStore &store = SongStore::library();
     const std::string key = libraryKey(id);
     const DBelement *record = store.find(key);
     if (!record)
-        return;
+        return true;
     // Locked while its analysis ran.
     if (record->bpmLocked()) {
         ++run.lockedKept;
-        return;
+        return true;
     }
     store.change(key, [&levels](DBelement &song) { song.setLevels(*levels); });
     writeBpmAfterBeatFind(*record);
+    return true;
 }
 
 void Tagdesk::showRunProgress()
@@ -225,7 +258,9 @@ void Tagdesk::endRun()
     QString message = QStringLiteral("beatfind has completed");
     if (run.lockedKept)
         message += QStringLiteral("; ") + lockedKeptText(run.lockedKept);
-    statusbar->showMessage(message, completedMessageMs);
+    if (run.songsNotAnalysed)
+        message += QStringLiteral("; ") + notAnalysedText(run.songsNotAnalysed);
+    statusbar->showMessage(message, summaryMessageMs);
 }
 
 void Tagdesk::stopAnalysisRun()
@@ -245,6 +280,7 @@ void Tagdesk::endRunStep()
         return;
     run.inHistoryStep = false;
     SongStore::library().endStep();
+    tagWrites.release();
 }
 
 void Tagdesk::showRunIdle()

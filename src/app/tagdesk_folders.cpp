@@ -1,9 +1,11 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "folders/foldersongimport.h"
 #include "folders/musicsource.h"
 #include "library/songstore.h"
 #include "table/columns.h"
 #include "table/paintbreaks.h"
+#include "table/problemlist.h"
 #include "table/timedbatches.h"
 
 #include <QDir>
@@ -18,7 +20,24 @@ namespace {
 // As the iTunes import: a step applies songs while this budget lasts, then
 // the window repaints and takes input.
 constexpr qint64 stepBudgetMs = 15;
-constexpr int summaryMessageMs = 8000;
+// The import's name in Undo and in the Problems window.
+const QString folderImportName = QStringLiteral("Music Folder Import");
+
+QString bpmText(int bpm) { return bpm > 0 ? QString::number(bpm) : QStringLiteral("none"); }
+
+QList<Problem> folderImportProblems(const std::vector<PassedOver> &passedOver,
+                                    const std::vector<std::pair<QString, KeptBpm>> &keptBpms)
+{
+    QList<Problem> found;
+    found.reserve(qsizetype(passedOver.size() + keptBpms.size()));
+    for (const PassedOver &item : passedOver)
+        found.append(Problem{folderImportName, item.path, item.reason});
+    for (const auto &[path, kept] : keptBpms)
+        found.append(Problem{
+            folderImportName, path,
+            QStringLiteral("file says %1, library keeps %2").arg(bpmText(kept.fileBpm), bpmText(kept.libraryBpm))});
+    return found;
+}
 
 } // namespace
 
@@ -66,9 +85,10 @@ void Tagdesk::importMusicPaths(const QStringList &paths, bool wholeSource)
     }
     modified = true;
     import.wholeSource = wholeSource;
+    import.keptBpms.clear();
     const bool inMusicSource = currentMusicSource() == MusicSource::Folders;
     SongStore &store = SongStore::library();
-    store.beginStep(tr("Music Folder Import"));
+    store.beginStep(folderImportName);
     store.beginBulkChange();
     statusbar->showMessage(tr("Importing music folders"), 0);
     if (wholeSource && inMusicSource) {
@@ -103,7 +123,9 @@ void Tagdesk::processFolderScan()
                     || import.folderScan->takeSongs(import.folderSongs, TimedBatches::batchSize) > 0;
             },
             [&import, inMusicSource, this] {
-                importFolderSong(import.folderSongs.front(), inMusicSource);
+                const FoundSong &song = import.folderSongs.front();
+                if (const std::optional<KeptBpm> kept = importFolderSong(song, inMusicSource))
+                    import.keptBpms.emplace_back(song.path, *kept);
                 import.folderSongs.pop_front();
             });
     }
@@ -154,8 +176,15 @@ void Tagdesk::finishFolderImport(bool cancelled)
     } else {
         const qint64 passedOver =
             counts.unreadableFiles + counts.unreadableFolders + counts.loops + counts.unkeepableNames;
-        statusbar->showMessage(tr("Music folders imported: %1 songs, %2 passed over").arg(counts.songs).arg(passedOver),
-                               summaryMessageMs);
+        const QString songs = counts.songs == 1 ? tr("Music folders imported: 1 song")
+                                                : tr("Music folders imported: %1 songs").arg(counts.songs);
+        QString message = songs + tr(", %1 passed over").arg(passedOver);
+        if (!import.keptBpms.empty())
+            message += import.keptBpms.size() == 1
+                ? tr(", 1 file's BPM differs from the library's")
+                : tr(", %1 files' BPMs differ from the library's").arg(import.keptBpms.size());
+        statusbar->showMessage(message, summaryMessageMs);
+        problems->add(folderImportProblems(counts.passedOver, import.keptBpms));
         std::cout << "Folder import: " << counts.songs << " songs in " << counts.files << " files; passed over "
                   << counts.unreadableFiles << " unreadable files, " << counts.unreadableFolders
                   << " unreadable folders, " << counts.loops << " links that loop, " << counts.unkeepableNames

@@ -1,3 +1,4 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "folders/musicsource.h"
 #include "itunes/ituneslibraryreader.h"
@@ -5,6 +6,7 @@
 #include "library/regularfile.h"
 #include "library/songstore.h"
 #include "table/paintbreaks.h"
+#include "table/problemlist.h"
 #include "table/timedbatches.h"
 
 #include <QFile>
@@ -28,6 +30,12 @@ void reportRefusal(const QString &path, const QString &refusal)
 }
 
 } // namespace
+
+void Tagdesk::reportItunesNotRead(const QString &path, const QString &reason)
+{
+    statusbar->showMessage(tr("The iTunes library file could not be read: %1").arg(reason), summaryMessageMs);
+    problems->add(actionFrom_iTunes->text(), path, reason);
+}
 
 int Tagdesk::loadItunes()
 {
@@ -53,6 +61,8 @@ int Tagdesk::loadItunes()
         else
             reportRefusal(path, refusal);
         abandonItunesImport();
+        if (!refusal.isEmpty())
+            reportItunesNotRead(path, refusal);
         return -1;
     }
     PaintBreaks breaks;
@@ -63,6 +73,7 @@ int Tagdesk::loadItunes()
     if (!reader.refusal().isEmpty()) {
         reportRefusal(path, reader.refusal());
         abandonItunesImport();
+        reportItunesNotRead(path, reader.refusal());
         return -1;
     }
     if (reader.failed()) {
@@ -71,6 +82,7 @@ int Tagdesk::loadItunes()
                   << "," << error.column << "\n";
         std::cout.flush();
         abandonItunesImport();
+        reportItunesNotRead(path, tr("%1 (line %2, column %3)").arg(error.message).arg(error.line).arg(error.column));
         return -1;
     }
 

@@ -1,12 +1,7 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "app/bpmrangedialog.h"
 #include "library/songstore.h"
-
-namespace {
-
-constexpr int songMessageMs = 4000;
-
-} // namespace
 
 void Tagdesk::setUpLevelCommands()
 {

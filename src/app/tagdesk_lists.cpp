@@ -1,3 +1,4 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 namespace {
 
 const QString listsKey = QStringLiteral("savedLists");
-constexpr int summaryMessageMs = 8000;
 
 // Saved lists by name, each a filter text.
 QVariantMap savedLists() { return QSettings().value(listsKey).toMap(); }

@@ -3,8 +3,10 @@
 #include "library/songhistory.h"
 #include "library/songstore.h"
 #include "table/paintbreaks.h"
+#include "table/problemlist.h"
 #include "table/timedbatches.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -17,6 +19,18 @@ namespace {
 constexpr qint64 turnBudgetMs = 40;
 // Songs named in the message about BPMs cleared during a read.
 constexpr int clearedTitlesShown = 5;
+
+// Why a file the reader could not open was not opened; the reader itself
+// names only the refusals it made.
+QString unopenedFileReason(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return QStringLiteral("file not found");
+    if (file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it could not be read");
+    return file.errorString();
+}
 
 } // namespace
 
@@ -35,11 +49,13 @@ void Tagdesk::loadFile(const QString &fileName)
     const auto pause = [&breaks] { breaks.take(); };
     QString refusal;
     if (!fileReader.open(fileName, &refusal, pause)) {
+        // Standard output names the reader's own refusals only, as it always has.
         if (!refusal.isEmpty()) {
             std::cout << "Library file \"" << fileName.toLocal8Bit().constData()
                       << "\" not read: " << refusal.toLocal8Bit().constData() << "\n";
             std::cout.flush();
         }
+        reportUnreadLibrary(fileName, refusal.isEmpty() ? unopenedFileReason(fileName) : refusal);
         return;
     }
     LibraryFileReader::ParseError error;
@@ -48,6 +64,8 @@ void Tagdesk::loadFile(const QString &fileName)
                   << "," << error.column << "\n";
         std::cout.flush();
         fileRead.reset();
+        reportUnreadLibrary(fileName,
+                            tr("%1 (line %2, column %3)").arg(error.message).arg(error.line).arg(error.column));
         return;
     }
     SongStore::library().beginBulkChange();
@@ -61,6 +79,24 @@ void Tagdesk::loadFile(const QString &fileName)
     loadDOM();
     fileRead.inFirstBatch = false;
     rememberLibraryFile(fileName);
+}
+
+// The library stays empty and nameless, so that Save asks for a file and
+// never offers to replace the damaged one with it.
+void Tagdesk::reportUnreadLibrary(const QString &fileName, const QString &reason)
+{
+    currentFileName.clear();
+    setWindowTitle(QStringLiteral("VelmoraSync"));
+    problems->add(actionOpen_File->text(), fileName, reason);
+    const QString message = tr("The library file \"%1\" could not be read: %2.\n\nThe library is left empty; the "
+                               "file is kept as it is, and Save asks where to save.")
+                                .arg(QFileInfo(fileName).fileName(), reason);
+    // Not modal: the folders named with the file still import, and the
+    // window can be used while the message stands.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Library file not read"), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void Tagdesk::rememberLibraryFile(const QString &fileName)

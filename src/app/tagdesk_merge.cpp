@@ -1,3 +1,4 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "itunes/duplicatemerge.h"
 #include "library/phonelink.h"
@@ -60,4 +61,8 @@ void Tagdesk::doMerge()
     store.endBulkChange();
     std::cout << "Merge done\n";
     std::cout.flush();
+    const qsizetype dropped = qsizetype(toDrop.size());
+    statusbar->showMessage(dropped == 1 ? tr("Merge done: 1 duplicate song dropped")
+                                        : tr("Merge done: %L1 duplicate songs dropped").arg(dropped),
+                           summaryMessageMs);
 }

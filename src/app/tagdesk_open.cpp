@@ -1,9 +1,11 @@
 #include "app/tagdesk.h"
 #include "folders/musicsource.h"
 #include "folders/openrequest.h"
+#include "table/problemlist.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <iostream>
@@ -24,10 +26,14 @@ QStringList localPaths(const QMimeData *data)
 
 } // namespace
 
-void Tagdesk::openPaths(const OpenRequest &request)
+void Tagdesk::openPaths(const OpenRequest &request, const QString &activity)
 {
-    for (const QString &path : request.ignored)
+    for (const QString &path : request.ignored) {
         std::cerr << "Not a library file, music folder or audio file: " << path.toLocal8Bit().constData() << std::endl;
+        problems->add(activity.isEmpty() ? tr("Command Line") : activity, path,
+                      QFileInfo::exists(path) ? tr("not a library file, music folder or audio file")
+                                              : tr("file not found"));
+    }
     if (!request.libraryFile.isEmpty())
         loadFile(request.libraryFile);
     // Folders join the music source; a single file is imported once.
@@ -53,5 +59,5 @@ void Tagdesk::dropEvent(QDropEvent *event)
     // A dropped library file replaces the library, as Open File does.
     if (!request.libraryFile.isEmpty() && !askToSaveBeforeLoading())
         request.libraryFile.clear();
-    openPaths(request);
+    openPaths(request, tr("Drag and Drop"));
 }

@@ -1,8 +1,11 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "library/globals.h"
 #include "library/itunesroot.h"
 #include "library/m3u8playlist.h"
+#include "library/regularfile.h"
 #include "library/songstore.h"
+#include "table/problemlist.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -13,7 +16,6 @@
 namespace {
 
 const QString playlistFolderKey = QStringLiteral("playlistFolder");
-constexpr int summaryMessageMs = 8000;
 
 // The library's name in the folder the last playlist went to, else beside
 // the library file, else at home.
@@ -53,8 +55,14 @@ bool Tagdesk::writePlaylist(const QString &fileName, const std::vector<std::stri
     // Read once: the settings would be read for every song otherwise.
     const ItunesRootMap roots;
     for (const std::string &key : keys) {
-        if (const DBelement *record = store.find(key))
-            songs.push_back(playlistSong(*record, roots));
+        const DBelement *record = store.find(key);
+        if (!record)
+            continue;
+        songs.push_back(playlistSong(*record, roots));
+        const PlaylistSong &song = songs.back();
+        if (!song.fileFound)
+            problems->add(actionExport_Playlist->text(), song.path.isEmpty() ? song.title : song.path,
+                          songFileProblem(song.path));
     }
     const M3u8Playlist playlist = m3u8Playlist(songs, QFileInfo(fileName).absolutePath());
     QString error;

@@ -1,14 +1,14 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "library/songlocation.h"
 #include "library/songstore.h"
+#include "table/problemlist.h"
 
 #include <QSettings>
 #include <iostream>
 
 namespace {
 
-constexpr int songMessageMs = 4000;
-constexpr int summaryMessageMs = 8000;
 const QString afterBeatFindKey = QStringLiteral("writeBpmAfterBeatFind");
 
 } // namespace
@@ -61,11 +61,12 @@ void Tagdesk::showBpmFileDone(const BpmWriteRequest &request, const BpmWriteResu
               << result.reason.toLocal8Bit().constData() << std::endl;
     statusbar->showMessage(QStringLiteral("BPM not written to %1: %2").arg(request.title, result.reason),
                            songMessageMs);
+    problems->add(actionWrite_BPM_to_Files->text(), request.path, result.reason);
 }
 
 void Tagdesk::showBpmWritesDone(int written, int notWritten)
 {
-    statusbar->showMessage(
-        QStringLiteral("BPM written to %1 files, %2 could not be written").arg(written).arg(notWritten),
-        summaryMessageMs);
+    const QString files =
+        written == 1 ? QStringLiteral("BPM written to 1 file") : QStringLiteral("BPM written to %1 files").arg(written);
+    statusbar->showMessage(files + QStringLiteral(", %1 could not be written").arg(notWritten), summaryMessageMs);
 }

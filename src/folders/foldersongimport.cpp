@@ -1,13 +1,14 @@
 #include "folders/foldersongimport.h"
 #include "folders/songfile.h"
+#include "library/bpmrange.h"
 #include "library/itunesrules.h"
 #include "library/songstore.h"
 #include "tags/tagbpmtext.h"
 
 namespace {
 
-void applySong(DBelement &record, const QString &persistentID, const FoundSong &song, bool setSourceFlag,
-               bool inMusicSource)
+std::optional<KeptBpm> applySong(DBelement &record, const QString &persistentID, const FoundSong &song,
+                                 bool setSourceFlag, bool inMusicSource)
 {
     if (setSourceFlag)
         record.setItunes(inMusicSource ? QStringLiteral("1") : QStringLiteral("0"));
@@ -19,22 +20,29 @@ void applySong(DBelement &record, const QString &persistentID, const FoundSong &
     record.setGenre(tags.genre);
     record.setAlbumArtist(tags.albumArtist);
     record.setComposer(tags.composer);
-    const QString tagBpm = QString::number(bpmFromTagText(tags.bpm));
-    if (takesItunesBpm(record.bpm(), record.bpmLocked(), tagBpm))
-        record.setBPM(tagBpm);
+    const int fileBpm = bpmFromTagText(tags.bpm);
+    std::optional<KeptBpm> kept;
+    if (takesItunesBpm(record.bpm(), record.bpmLocked(), QString::number(fileBpm)))
+        record.setBPM(QString::number(fileBpm));
+    else if (BpmRange().contains(fileBpm) && fileBpm != record.bpm())
+        kept = KeptBpm{fileBpm, record.bpm()};
     record.setLocation(song.path);
+    return kept;
 }
 
 } // namespace
 
-void importFolderSong(const FoundSong &song, bool inMusicSource)
+std::optional<KeptBpm> importFolderSong(const FoundSong &song, bool inMusicSource)
 {
     const QString persistentID = persistentIDFromHex(song.persistentID);
     const std::string key = libraryKey(persistentID);
     SongStore &store = SongStore::library();
     SongStore::Batch batch(store);
     const bool isNew = store.find(key) == nullptr;
-    store.update(
-        key, [&](DBelement &record) { applySong(record, persistentID, song, inMusicSource || isNew, inMusicSource); });
+    std::optional<KeptBpm> kept;
+    store.update(key, [&](DBelement &record) {
+        kept = applySong(record, persistentID, song, inMusicSource || isNew, inMusicSource);
+    });
     store.setupRow(key);
+    return kept;
 }

@@ -4,12 +4,14 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,28 @@ bool isKeepable(const QByteArray &path)
     return QFile::encodeName(QFile::decodeName(path)) == path;
 }
 
+QString unkeepableReason(const QByteArray &path)
+{
+    return QFile::encodeName(QFile::decodeName(path)) == path ? QStringLiteral("its name holds a control character")
+                                                              : QStringLiteral("its name is not valid UTF-8");
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why the tag reader could not take a file that names itself audio.
+QString unreadSongReason(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("it cannot be read: ") + errnoText(errno);
+    struct stat info;
+    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    ::close(fd);
+    if (empty)
+        return QStringLiteral("the file is empty");
+    return QStringLiteral("it cannot be read as audio: damaged, or not the kind its name says");
+}
+
 class Walk
 {
 public:
@@ -47,7 +71,7 @@ public:
     {
         struct stat info;
         if (stat(path.constData(), &info) != 0) {
-            countFailedStat(AT_FDCWD, path);
+            countFailedStat(AT_FDCWD, path, path);
             return;
         }
         const QByteArray real = canonical(path);
@@ -80,10 +104,12 @@ private:
     {
         if (!seenFolders.insert({info.st_dev, info.st_ino}).second) {
             ++counts.loops;
+            note(real, QStringLiteral("a link to a folder imported already"));
             return;
         }
         if (!isKeepable(real)) {
             ++counts.unkeepableNames;
+            note(real, unkeepableReason(real));
             return;
         }
         pending.push_back(real);
@@ -94,6 +120,7 @@ private:
         DIR *dir = openFolder(folder);
         if (!dir) {
             ++counts.unreadableFolders;
+            note(folder, QStringLiteral("the folder cannot be opened: ") + errnoText(errno));
             return;
         }
         // Entries are looked at relative to the open folder, which works
@@ -119,16 +146,16 @@ private:
                 continue;
             }
             if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-                passOver(DTTOIF(entry->d_type), name);
+                passOver(DTTOIF(entry->d_type), path);
                 continue;
             }
             struct stat info;
             if (fstatat(folderFd, name.constData(), &info, 0) != 0) {
-                countFailedStat(folderFd, name);
+                countFailedStat(folderFd, name, path);
                 continue;
             }
             if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
-                passOver(info.st_mode, name);
+                passOver(info.st_mode, path);
                 continue;
             }
             // A link's target has a canonical path of its own; a folder's
@@ -136,28 +163,40 @@ private:
             const bool isLink = entry->d_type != DT_DIR && entry->d_type != DT_REG;
             const QByteArray real = isLink ? canonical(path) : path;
             if (real.isEmpty())
-                passOver(info.st_mode, name);
+                passOver(info.st_mode, path);
             else if (S_ISDIR(info.st_mode))
                 enterFolder(real, info);
             else
                 lookAtFile(real, info.st_dev, info.st_ino);
         }
-        if (listingFailed)
+        if (listingFailed) {
             ++counts.unreadableFolders;
+            note(folder, QStringLiteral("the folder could not be listed to its end"));
+        }
         closedir(dir);
     }
 
-    void countFailedStat(int folderFd, const QByteArray &name)
+    // path: the entry as the user would find it, name relative to folderFd.
+    void countFailedStat(int folderFd, const QByteArray &name, const QByteArray &path)
     {
-        if (errno == ELOOP) {
+        const int error = errno;
+        if (error == ELOOP) {
             ++counts.loops;
+            note(path, QStringLiteral("a link that loops"));
             return;
         }
         // A dangling link names nothing to import; anything else is a file
         // or folder that exists but could not be looked at.
         struct stat linkInfo;
-        if (fstatat(folderFd, name.constData(), &linkInfo, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(linkInfo.st_mode))
+        if (fstatat(folderFd, name.constData(), &linkInfo, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(linkInfo.st_mode)) {
             ++counts.unreadableFiles;
+            note(path, QStringLiteral("it cannot be looked at: ") + errnoText(error));
+        }
+    }
+
+    void note(const QByteArray &path, const QString &reason)
+    {
+        counts.passedOver.push_back({QString::fromUtf8(path), reason});
     }
 
     // Something that exists but cannot be taken: a link whose target's path
@@ -166,19 +205,24 @@ private:
     // does anything named as audio, as it would if it had become unreadable a
     // moment later, when the tag reader opened it. Other FIFOs, devices and
     // sockets hold no songs and are not counted.
-    void passOver(mode_t mode, const QByteArray &name)
+    void passOver(mode_t mode, const QByteArray &path)
     {
         if (S_ISDIR(mode)) {
             ++counts.unreadableFolders;
+            note(path, QStringLiteral("the folder's place cannot be worked out"));
             return;
         }
-        const bool songName = isSongFileName(name.mid(name.lastIndexOf('/') + 1));
+        const bool songName = isSongFileName(path.mid(path.lastIndexOf('/') + 1));
         if (!S_ISREG(mode) && !songName)
             return;
         ++counts.files;
         ++filesSeen;
-        if (songName)
+        if (songName) {
             ++counts.unreadableFiles;
+            note(path,
+                 S_ISREG(mode) ? QStringLiteral("the file's place cannot be worked out")
+                               : QStringLiteral("it is not a regular file"));
+        }
     }
 
     void lookAtFile(const QByteArray &path, dev_t device, ino_t inode)
@@ -192,17 +236,20 @@ private:
             return;
         if (!isKeepable(path)) {
             ++counts.unkeepableNames;
+            note(path, unkeepableReason(path));
             return;
         }
         // Neither the tag reader, the converter nor the tag writer can open
         // so long a path by name.
         if (path.size() >= PATH_MAX) {
             ++counts.unreadableFiles;
+            note(path, QStringLiteral("its path is too long to be opened"));
             return;
         }
         std::optional<SongTags> tags = readSongTags(path);
         if (!tags) {
             ++counts.unreadableFiles;
+            note(path, unreadSongReason(path));
             return;
         }
         ++counts.songs;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // One audio file found by a scan.
 struct FoundSong
@@ -13,6 +14,14 @@ struct FoundSong
     QString path; // canonical absolute path
     QString persistentID; // hex, see folderPersistentIDHex
     SongTags tags;
+};
+
+// A file or folder a scan passed over, and why, in plain words. The path is
+// shown as text: bytes that are no UTF-8 appear as replacement characters.
+struct PassedOver
+{
+    QString path;
+    QString reason;
 };
 
 // What a scan met. Everything but songs was passed over.
@@ -26,6 +35,8 @@ struct ScanCounts
     qint64 unreadableFolders = 0; // could not be listed
     qint64 loops = 0; // links back to a folder already walked, or links that loop
     qint64 unkeepableNames = 0; // names this system cannot hold as text and give back
+    // One entry for each of the unreadable files and folders, loops and unkeepable names.
+    std::vector<PassedOver> passedOver;
 };
 
 // Walks the given folders and files recursively, following links, and hands

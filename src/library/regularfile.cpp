@@ -1,6 +1,8 @@
 #include "library/regularfile.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,21 @@ bool openRegularFile(QFile &file, const QString &path, qint64 maxBytes, QString 
         return false;
     }
     return true;
+}
+
+QString songFileProblem(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("the song has no file");
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? QStringLiteral("file not found")
+                                                   : QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("it is a folder, not a file");
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("it is not a regular file");
+    return QString();
 }
 
 QString byteLimitText(qint64 bytes)

@@ -24,5 +24,10 @@ RegularFileDescriptor openRegularFileDescriptor(const QByteArray &nativePath);
 // no permission); false with a problem saying why when it is refused.
 bool openRegularFile(QFile &file, const QString &path, qint64 maxBytes, QString *problem);
 
+// Why a song's file cannot be worked on, in plain words, or empty when it is
+// a regular file (links followed). Only the file's status is looked at: a
+// FIFO or a device is refused before anything opens it.
+QString songFileProblem(const QString &path);
+
 // "1 GiB", "16 MiB": a limit as the diagnostics name it.
 QString byteLimitText(qint64 bytes);

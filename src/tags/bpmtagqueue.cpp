@@ -38,10 +38,25 @@ void BpmTagQueue::finishOne(const BpmWriteRequest &request, const BpmWriteResult
     --pending;
     ++(result.written() ? written : notWritten);
     emit fileDone(request, result);
-    if (pending == 0) {
-        const int writtenNow = written;
-        const int notWrittenNow = notWritten;
-        written = notWritten = 0;
-        emit allDone(writtenNow, notWrittenNow);
-    }
+    reportWhenIdle();
+}
+
+void BpmTagQueue::hold() { ++holds; }
+
+void BpmTagQueue::release()
+{
+    if (holds == 0)
+        return;
+    --holds;
+    reportWhenIdle();
+}
+
+void BpmTagQueue::reportWhenIdle()
+{
+    if (pending > 0 || holds > 0 || written + notWritten == 0)
+        return;
+    const int writtenNow = written;
+    const int notWrittenNow = notWritten;
+    written = notWritten = 0;
+    emit allDone(writtenNow, notWrittenNow);
 }

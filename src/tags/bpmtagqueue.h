@@ -21,7 +21,9 @@ struct BpmWriteRequest
 // Writes BPM tags one file after another on a thread of its own, so that
 // copying and flushing many files never holds the window; each result comes
 // back on the thread that owns the queue. Requests may be added at any time;
-// when the last one is done, the counts since the queue was last idle follow.
+// when the last one is done, the counts since the queue was last idle follow,
+// unless a hold is on: a run that adds requests as it goes holds the counts
+// until it ends, so that they cover all of its files.
 class BpmTagQueue : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
 
     void enqueue(const BpmWriteRequest &request);
     bool isBusy() const { return pending > 0; }
+    void hold();
+    void release();
 
 signals:
     void fileDone(const BpmWriteRequest &request, const BpmWriteResult &result);
@@ -40,12 +44,14 @@ signals:
 
 private:
     void finishOne(const BpmWriteRequest &request, const BpmWriteResult &result);
+    void reportWhenIdle();
 
     QThread thread;
     // Lives on the thread; the writes run in its event queue.
     std::unique_ptr<QObject> worker;
     std::atomic<bool> stopping{false};
     int pending = 0;
+    int holds = 0;
     int written = 0;
     int notWritten = 0;
 };

@@ -263,7 +263,10 @@ BpmWriteResult writeBpmTag(const QString &path, int bpm)
         return failed(BpmWriteStatus::HardLinked,
                       QStringLiteral("it has other hard links, which a new copy would split from it"));
 
-    const Descriptor source(::open(filePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking: a FIFO put in the file's place since the check above
+    // would hold the open until some writer came; the identity check below
+    // refuses it instead. Reads from a regular file are unaffected.
+    const Descriptor source(::open(filePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (source.fd < 0)
         return errno == ENOENT
             ? failed(BpmWriteStatus::Missing, QStringLiteral("the file is gone"))

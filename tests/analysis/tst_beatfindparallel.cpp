@@ -89,7 +89,8 @@ private slots:
 
         QCOMPARE(run.messages,
                  (QStringList{"beatfind can't solve: First", "beatfind can't solve: Third",
-                              "beatfind skipping protected file: Locked", "beatfind has completed"}));
+                              "beatfind skipping protected file: Locked",
+                              "beatfind has completed; 3 songs could not be analysed"}));
         QCOMPARE(stored, QStringList{"2=120"});
         QStringList songLines;
         for (const QString &line : out.split('\n')) {

@@ -6,6 +6,7 @@
 #include "outputcapture.h"
 #include "runfixture.h"
 #include "songfiles.h"
+#include "table/problemlist.h"
 #include "tags/tagreader.h"
 #include "testenvironment.h"
 
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,7 +47,7 @@ private slots:
     // with the BPM 99; its file holds what the stand-in analyser prints.
     void songOutcome_data()
     {
-        QTest::addColumn<QString>("location"); // %1 stands for the song file
+        QTest::addColumn<QString>("location"); // %1 stands for the song file, FIFO for a FIFO in its place
         QTest::addColumn<bool>("isProtected");
         QTest::addColumn<QString>("converter");
         QTest::addColumn<QString>("analyser");
@@ -53,6 +55,7 @@ private slots:
         QTest::addColumn<QString>("message"); // followed by the title; empty: none
         QTest::addColumn<int>("bpm");
         QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("problem"); // the reason in the Problems window; empty: none
 
         const QString copy = StandIns::copyingConverter;
         const QString print = StandIns::printingAnalyser;
@@ -60,53 +63,76 @@ private slots:
         const QStringList convertOnly{"convert"};
         const QString cantSolve = QStringLiteral("beatfind can't solve: ");
         const QString unsupported = QStringLiteral("beatfind unsupported format: ");
+        const QString passingOver = QStringLiteral("beatfind passing over: ");
+        const QString noTempo = QStringLiteral("the analyser found no tempo");
 
-        QTest::newRow("tempo found") << "%1" << false << copy << print << QByteArray("BPM: 120\n") << "" << 120 << both;
-        QTest::newRow("localhost location")
-            << "//localhost%1" << false << copy << print << QByteArray("BPM: 121\n") << "" << 121 << both;
+        QTest::newRow("tempo found") << "%1" << false << copy << print << QByteArray("BPM: 120\n") << "" << 120 << both
+                                     << QString("");
+        QTest::newRow("localhost location") << "//localhost%1" << false << copy << print << QByteArray("BPM: 121\n")
+                                            << "" << 121 << both << QString("");
         QTest::newRow("protected") << "%1" << true << copy << print << QByteArray("BPM: 120\n")
-                                   << "beatfind skipping protected file: " << 99 << QStringList();
+                                   << "beatfind skipping protected file: " << 99 << QStringList()
+                                   << QString("copy-protected file");
         QTest::newRow("empty location") << "" << false << copy << print << QByteArray("BPM: 120\n") << "" << 99
-                                        << QStringList();
-        QTest::newRow("location of a host only")
-            << "//localhost" << false << copy << print << QByteArray("BPM: 120\n") << "" << 99 << QStringList();
+                                        << QStringList() << QString("the song has no file");
+        QTest::newRow("location of a host only") << "//localhost" << false << copy << print << QByteArray("BPM: 120\n")
+                                                 << "" << 99 << QStringList() << QString("the song has no file");
         QTest::newRow("missing file") << "%1.gone" << false << copy << print << QByteArray("BPM: 120\n")
-                                      << "beatfind could not find: " << 99 << QStringList();
+                                      << "beatfind could not find: " << 99 << QStringList()
+                                      << QString("file not found");
+        QTest::newRow("FIFO in the file's place")
+            << "FIFO" << false << copy << print << QByteArray("BPM: 120\n") << passingOver << 99 << QStringList()
+            << QString("it is not a regular file");
+        QTest::newRow("folder in the file's place")
+            << "FOLDER" << false << copy << print << QByteArray("BPM: 120\n") << passingOver << 99 << QStringList()
+            << QString("it is a folder, not a file");
         QTest::newRow("converter crash") << "%1" << false << "kill -SEGV $$\n"
-                                         << print << QByteArray("BPM: 120\n") << "" << 99 << convertOnly;
+                                         << print << QByteArray("BPM: 120\n") << "" << 99 << convertOnly
+                                         << QString("the converter crashed");
         QTest::newRow("converter crash after its WAV file")
             << "%1" << false << copy + "kill -SEGV $$\n"
-            << print << QByteArray("BPM: 120\n") << "" << 99 << convertOnly;
+            << print << QByteArray("BPM: 120\n") << "" << 99 << convertOnly << QString("the converter crashed");
         QTest::newRow("bit rate 1411.2") << "%1" << false << oneSongReport("1411.2", "44100") << print
-                                         << QByteArray("BPM: 120\n") << unsupported << 99 << convertOnly;
-        QTest::newRow("sample rate 48000") << "%1" << false << oneSongReport("1411", "48000") << print
-                                           << QByteArray("BPM: 120\n") << unsupported << 99 << convertOnly;
+                                         << QByteArray("BPM: 120\n") << unsupported << 99 << convertOnly
+                                         << QString("cannot be decoded: the converter gave no WAV file");
+        QTest::newRow("sample rate 48000")
+            << "%1" << false << oneSongReport("1411", "48000") << print << QByteArray("BPM: 120\n") << unsupported << 99
+            << convertOnly << QString("cannot be decoded: the converter gave no WAV file");
         QTest::newRow("converter failure without report")
             << "%1" << false << "echo 'pcmdump: no audio stream' >&2\nexit 1\n"
-            << print << QByteArray("BPM: 120\n") << unsupported << 99 << convertOnly;
+            << print << QByteArray("BPM: 120\n") << unsupported << 99 << convertOnly
+            << QString("cannot be decoded: pcmdump: no audio stream");
         QTest::newRow("WAV missing after conversion") << "%1" << false << "report \"$WAVDIR/none.wav\" 1411 44100\n"
-                                                      << print << QByteArray("BPM: 120\n") << "" << 99 << convertOnly;
+                                                      << print << QByteArray("BPM: 120\n") << "" << 99 << convertOnly
+                                                      << QString("the converter's WAV file is missing");
         QTest::newRow("analyser crash") << "%1" << false << copy << "kill -SEGV $$\n"
-                                        << QByteArray("BPM: 120\n") << "" << 99 << both;
+                                        << QByteArray("BPM: 120\n") << "" << 99 << both
+                                        << QString("the analyser crashed");
         QTest::newRow("no BPM line") << "%1" << false << copy << print << QByteArray("tempo 120\n") << cantSolve << 99
-                                     << both;
-        QTest::newRow("no output") << "%1" << false << copy << print << QByteArray() << cantSolve << 99 << both;
-        QTest::newRow("0") << "%1" << false << copy << print << QByteArray("BPM: 0\n") << cantSolve << 99 << both;
+                                     << both << noTempo;
+        QTest::newRow("no output") << "%1" << false << copy << print << QByteArray() << cantSolve << 99 << both
+                                   << noTempo;
+        QTest::newRow("0") << "%1" << false << copy << print << QByteArray("BPM: 0\n") << cantSolve << 99 << both
+                           << noTempo;
         QTest::newRow("49.99") << "%1" << false << copy << print << QByteArray("BPM: 49.99\n") << cantSolve << 99
-                               << both;
-        QTest::newRow("127.9") << "%1" << false << copy << print << QByteArray("BPM: 127.9\n") << "" << 128 << both;
+                               << both << noTempo;
+        QTest::newRow("127.9") << "%1" << false << copy << print << QByteArray("BPM: 127.9\n") << "" << 128 << both
+                               << QString("");
         QTest::newRow("127.5 rounds up") << "%1" << false << copy << print << QByteArray("BPM: 127.5\n") << "" << 128
-                                         << both;
+                                         << both << QString("");
         QTest::newRow("127.4 rounds down")
-            << "%1" << false << copy << print << QByteArray("BPM: 127.4\n") << "" << 127 << both;
-        QTest::newRow("200.9") << "%1" << false << copy << print << QByteArray("BPM: 200.9\n") << "" << 200 << both;
-        QTest::newRow("abc") << "%1" << false << copy << print << QByteArray("BPM: abc\n") << cantSolve << 99 << both;
+            << "%1" << false << copy << print << QByteArray("BPM: 127.4\n") << "" << 127 << both << QString("");
+        QTest::newRow("200.9") << "%1" << false << copy << print << QByteArray("BPM: 200.9\n") << "" << 200 << both
+                               << QString("");
+        QTest::newRow("abc") << "%1" << false << copy << print << QByteArray("BPM: abc\n") << cantSolve << 99 << both
+                             << noTempo;
         QTest::newRow("empty first line")
-            << "%1" << false << copy << print << QByteArray("\nBPM: 88\n") << "" << 88 << both;
-        QTest::newRow("CRLF") << "%1" << false << copy << print << QByteArray("BPM: 140\r\n") << "" << 140 << both;
+            << "%1" << false << copy << print << QByteArray("\nBPM: 88\n") << "" << 88 << both << QString("");
+        QTest::newRow("CRLF") << "%1" << false << copy << print << QByteArray("BPM: 140\r\n") << "" << 140 << both
+                              << QString("");
         QTest::newRow("line longer than 1023 bytes, its tail a line of its own")
             << "%1" << false << copy << print << QByteArray(1023, 'x') + "BPM: 133\n"
-            << "" << 133 << both;
+            << "" << 133 << both << QString("");
     }
     void songOutcome()
     {
@@ -118,11 +144,21 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, bpm);
         QFETCH(QStringList, calls);
+        QFETCH(QString, problem);
 
         RunFixture run;
         run.standIns.setConverter(converter);
         run.standIns.setAnalyser(analyser);
         const QString song = run.standIns.addSong(QStringLiteral("song one.mp3"), analyserOutput);
+        if (location == QLatin1String("FIFO")) {
+            QVERIFY(QFile::remove(song));
+            QCOMPARE(::mkfifo(QFile::encodeName(song).constData(), 0600), 0);
+            location = song;
+        } else if (location == QLatin1String("FOLDER")) {
+            QVERIFY(QFile::remove(song));
+            QVERIFY(QDir().mkdir(song));
+            location = song;
+        }
         run.addSong(QStringLiteral("42"), QStringLiteral("Song One"),
                     location.contains(QLatin1String("%1")) ? location.arg(song) : location,
                     [isProtected](DBelement &record) { record.isProtected = isProtected; });
@@ -133,7 +169,18 @@ private slots:
         QStringList messages;
         if (!message.isEmpty())
             messages << message + QStringLiteral("Song One");
-        QCOMPARE(run.messages, messages << completed);
+        QCOMPARE(
+            run.messages,
+            messages << (problem.isEmpty() ? completed : completed + QStringLiteral("; 1 song could not be analysed")));
+        // Each song passed over or failed on is named, with the reason, until the user clears the list.
+        const ProblemList &problems = *run.window->problems;
+        QCOMPARE(problems.size(), problem.isEmpty() ? 0 : 1);
+        if (!problem.isEmpty()) {
+            QCOMPARE(problems.at(0).activity, QStringLiteral("BeatFind"));
+            QCOMPARE(problems.at(0).reason, problem);
+            QVERIFY(problems.at(0).file == song || problems.at(0).file == QStringLiteral("Song One")
+                    || problems.at(0).file.endsWith(QStringLiteral(".gone")));
+        }
         QCOMPARE(run.callKinds(), calls);
         QCOMPARE(run.standIns.wavFiles(), QStringList());
         QVERIFY(run.isIdle());
@@ -370,7 +417,9 @@ private slots:
         }
         QVERIFY(run.runToEnd());
         QCOMPARE(run.callKinds(), calls);
-        QCOMPARE(run.messages, QStringList{completed});
+        QCOMPARE(run.messages, QStringList{completed + QStringLiteral("; 2 songs could not be analysed")});
+        QCOMPARE(run.window->problems->size(), 2);
+        QVERIFY(run.window->problems->at(0).reason.startsWith(QStringLiteral("cannot start ")));
         QCOMPARE(librarySong(QStringLiteral("1")).bpm(), 99);
         QCOMPARE(librarySong(QStringLiteral("2")).bpm(), 99);
         QCOMPARE(run.standIns.wavFiles(), QStringList());
@@ -414,8 +463,9 @@ private slots:
         QVERIFY(run.isIdle());
         QCOMPARE(run.messages,
                  (QStringList{"beatfind could not find: Gone A", "beatfind skipping protected file: Locked",
-                              "beatfind could not find: Gone B", completed}));
-        QCOMPARE(run.window->statusbar->currentMessage(), completed);
+                              "beatfind could not find: Gone B",
+                              completed + QStringLiteral("; 3 songs could not be analysed")}));
+        QCOMPARE(run.window->statusbar->currentMessage(), run.messages.last());
         QCOMPARE(run.callKinds(), QStringList());
     }
 
@@ -457,6 +507,31 @@ private slots:
         QVERIFY(run.runToEnd());
         QCOMPARE(answers.seen.size(), 2);
         QCOMPARE(run.callKinds().size(), 4);
+    }
+
+    // Ticked, "Do not show this again" holds for later sessions too.
+    void warningNotShownAgainWhenTicked()
+    {
+        {
+            RunFixture run;
+            run.window->haveWarned = false;
+            run.addSong("1", "Song", run.standIns.addSong("1", "BPM: 150\n"));
+            run.select({"1"});
+            DialogAnswerer answers;
+            answers.messageBox(QMessageBox::Yes, true);
+            QVERIFY(run.runToEnd());
+            QCOMPARE(answers.seen.size(), 1);
+            QCOMPARE(librarySong("1").bpm(), 150);
+        }
+        RunFixture nextSession;
+        nextSession.window->haveWarned = false;
+        nextSession.addSong("2", "Song", nextSession.standIns.addSong("2", "BPM: 140\n"));
+        nextSession.select({"2"});
+        DialogAnswerer answers;
+        QVERIFY(nextSession.runToEnd());
+        QVERIFY(answers.seen.isEmpty());
+        QCOMPARE(librarySong("2").bpm(), 140);
+        QSettings().remove(QStringLiteral("beatFindWarningOff"));
     }
 
     // An iTunes library copied from a Windows computer: BeatFind asks once
@@ -578,7 +653,7 @@ private slots:
         run.standIns.release("converted");
         QVERIFY(run.waitForEnd());
         clock.restart();
-        QCOMPARE(run.messages.last(), completed);
+        QCOMPARE(run.messages.last(), completed + QStringLiteral("; 1 song could not be analysed"));
         QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 2, 15000);
         QVERIFY2(cleared[1] >= 7600, qPrintable(QString::number(cleared[1])));
     }

@@ -98,7 +98,12 @@ private slots:
             if (over)
                 messages << "beatfind short of temporary space: Song " + id;
         }
-        QCOMPARE(run.messages, messages << "beatfind has completed");
+        QString completed = QStringLiteral("beatfind has completed");
+        if (!passedOver.isEmpty())
+            completed += passedOver.size() == 1
+                ? QStringLiteral("; 1 song could not be analysed")
+                : QStringLiteral("; %1 songs could not be analysed").arg(passedOver.size());
+        QCOMPARE(run.messages, messages << completed);
         QCOMPARE(run.callKinds().count("convert"), int(ids.size() - passedOver.size()));
         QCOMPARE(run.standIns.wavFiles(), QStringList());
         QCOMPARE(QDir(QString::fromLocal8Bit(smallTempFolder))

@@ -5,8 +5,10 @@
 #include "dialoganswerer.h"
 #include "library/dbelement.h"
 #include "outputcapture.h"
+#include "table/problemlist.h"
 #include "testenvironment.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -138,6 +140,64 @@ private slots:
         window->saveFile();
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen[0].text, path("sub"));
+    }
+
+    // A library file that cannot be read: the user is told why and where, the
+    // library is left empty and nameless, and Save never offers the file.
+    void damagedLibraryFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short") << QByteArray("<TAGDESK version=\"100\">\n<Element_Data persistentID=\"9\" ti")
+                                   << "(line 2, column";
+        QTest::newRow("not XML") << QByteArray("\x89PNG\r\n") << "(line 1, column";
+        QTest::newRow("missing") << QByteArray() << "file not found";
+    }
+    void damagedLibraryFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        writeLibraryFile(path("good.tgd"), QStringLiteral("Good"));
+        QSignalSpy loaded(window.get(), &Tagdesk::loadFileDone);
+        window->loadFile(path("good.tgd"));
+        QVERIFY(loaded.count() > 0 || loaded.wait(5000));
+        QCOMPARE(window->libraryModel->rowCount(), 1);
+
+        const QString damaged = path("damaged.tgd");
+        if (!bytes.isEmpty()) {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        window->loadFile(damaged);
+        QCOMPARE(window->libraryModel->rowCount(), 0);
+        QCOMPARE(window->windowTitle(), QStringLiteral("VelmoraSync"));
+        QMessageBox *box = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<QMessageBox *>(widget); found && found->isVisible())
+                box = found;
+        }
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Library file not read"));
+        QVERIFY2(box->text().contains(QStringLiteral("\"damaged.tgd\" could not be read: ")), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(reason), qPrintable(box->text()));
+        box->close();
+        QCOMPARE(window->problems->size(), 1);
+        QCOMPARE(window->problems->at(0).activity, QStringLiteral("Open File"));
+        QCOMPARE(window->problems->at(0).file, damaged);
+        QVERIFY(window->problems->at(0).reason.contains(reason));
+
+        // Save asks for a name and proposes neither the damaged file nor the last good one.
+        addShownSong(QStringLiteral("1"), QStringLiteral("Song"));
+        window->modified = true;
+        DialogAnswerer answerer;
+        answerer.fileDialog(QString());
+        window->saveFile();
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY(!answerer.seen[0].fileName.endsWith(QStringLiteral("damaged.tgd")));
+        QVERIFY(!answerer.seen[0].fileName.endsWith(QStringLiteral("good.tgd")));
+        QFile file(damaged);
+        QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), bytes);
     }
 
     void newFileQuestion_data()

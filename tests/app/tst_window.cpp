@@ -6,7 +6,9 @@
 #include "testenvironment.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
+#include <QSettings>
 
 namespace {
 
@@ -52,7 +54,7 @@ private slots:
         QCOMPARE(actionTexts(window->menuEdit->actions()),
                  QStringList({"Delete", "Merge", "BeatFind", "Double BPM", "Halve BPM", "Use Alternative BPM",
                               "BPM Range...", "Write BPM to Files", "Write BPM to Files after BeatFind", "BPM x 3/2",
-                              "BPM x 2/3", "Lock BPM", "Undo", "Redo"}));
+                              "BPM x 2/3", "Lock BPM", "Undo", "Redo", "Problems..."}));
         for (QMenu *menu : {window->menuFile, window->menuSync, window->menuEdit})
             QVERIFY(!menu->actions().contains(window->actionEdit));
         QCOMPARE(window->actionQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -91,6 +93,40 @@ private slots:
         QCOMPARE(table->horizontalHeader()->sectionSize(ColumnBpm), 60);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(window->convertCancelButton->maximumWidth(), 100);
+    }
+
+    // An empty library says, in the table's place, how to get music in; a
+    // filter that hides every song does not.
+    void emptyLibraryShowsHowToAddMusic()
+    {
+        auto *hint = window->findChild<QLabel *>(QStringLiteral("emptyLibraryHint"));
+        QVERIFY(hint);
+        QVERIFY(hint->isVisibleTo(window.get()));
+        for (const char *way : {"From Music Folder...", "drop a folder", "From iTunes"})
+            QVERIFY2(hint->text().contains(QLatin1String(way)), way);
+        showSong("1", "Song");
+        QVERIFY(!hint->isVisibleTo(window.get()));
+        window->filterBar->setText(QStringLiteral("no such song"));
+        QTRY_COMPARE(window->filterModel->rowCount(), 0);
+        QVERIFY(!hint->isVisibleTo(window.get()));
+        SongStore::library().clear();
+        QVERIFY(hint->isVisibleTo(window.get()));
+    }
+
+    // The sort and the column widths the user left are there at the next start.
+    void viewStateIsKeptForTheNextSession()
+    {
+        window->tableWidget->sortByColumn(ColumnBpm, Qt::DescendingOrder);
+        window->tableWidget->setColumnWidth(ColumnArtist, 222);
+        window->saveViewState();
+        Tagdesk next;
+        next.restoreViewState();
+        const QHeaderView *header = next.tableWidget->horizontalHeader();
+        QCOMPARE(header->sortIndicatorSection(), int(ColumnBpm));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(next.tableWidget->columnWidth(ColumnArtist), 222);
+        QSettings().remove(QStringLiteral("tableHeaderState"));
+        QSettings().remove(QStringLiteral("windowGeometry"));
     }
 
     void quitClosesThroughTheCloseHandler()

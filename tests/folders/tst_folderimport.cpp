@@ -5,11 +5,16 @@
 #include "library/globals.h"
 #include "app/tagdesk.h"
 #include "folders/musicsource.h"
+#include "folders/openrequest.h"
 #include "library/dbelement.h"
 #include "table/columns.h"
+#include "table/problemlist.h"
+#include "app/problemswindow.h"
 
 #include <QDir>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -135,6 +140,10 @@ private slots:
         QCOMPARE(window->libraryModel->rowCount(), 4);
         QVERIFY(recordTitled("Single"));
         QCOMPARE(rememberedMusicFolders(), QStringList{QFileInfo(tree).absoluteFilePath()});
+        QCOMPARE(window->problems->size(), 1);
+        QCOMPARE(window->problems->at(0).activity, QStringLiteral("Drag and Drop"));
+        QCOMPARE(window->problems->at(0).file, dir.filePath("missing.mp3"));
+        QCOMPARE(window->problems->at(0).reason, QStringLiteral("file not found"));
 
         QMimeData text;
         text.setText("not a file");
@@ -160,9 +169,85 @@ private slots:
         window->actionMerge->trigger();
         QVERIFY(imported.count() > 0 || imported.wait(30000));
         QCOMPARE(window->libraryModel->rowCount(), 4);
+        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Merge done: 0 duplicate songs dropped"));
         QCOMPARE(librarySong("77").text(SongField::Itunes), QStringLiteral("false"));
         QCOMPARE(recordTitled("Tempo")->text(SongField::Itunes), QStringLiteral("true"));
         QVERIFY(window->itunesLoaded);
+    }
+
+    // What an import passes over, and a file's BPM that the library did not
+    // take, are named in the Problems window, with the count in the status
+    // bar; the next import adds to the list, only the user clears it.
+    void problemsNameWhatWasPassedOverAndBpmsKept()
+    {
+        const QString broken = dir.filePath("Broken");
+        QVERIFY(QDir().mkpath(broken));
+        QFile corrupt(broken + "/corrupt.mp3");
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("not an mp3 at all");
+        corrupt.close();
+        window->importMusicPaths({tree, broken}, false);
+        QVERIFY(waitForImport());
+        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Music folders imported: 3 songs, 1 passed over"));
+        ProblemList &problems = *window->problems;
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.at(0).activity, QStringLiteral("Music Folder Import"));
+        QCOMPARE(problems.at(0).file, QFileInfo(corrupt).canonicalFilePath());
+        QVERIFY(problems.at(0).reason.startsWith(QStringLiteral("it cannot be read as audio")));
+        auto *count = window->findChild<QPushButton *>(QStringLiteral("problemsButton"));
+        QVERIFY(count && count->isVisibleTo(window.get()));
+        QCOMPARE(count->text(), QStringLiteral("1 problem"));
+
+        // The library's own BPM stays, a locked "none" too; the file's is named.
+        const QString tagged = recordTitled("Tagged Song")->text(SongField::PersistentID);
+        const QString tempo = recordTitled("Tempo")->text(SongField::PersistentID);
+        editSong(tagged, [](DBelement &song) { song.setBPM("170"); });
+        editSong(tempo, [](DBelement &song) {
+            song.setBPM("0");
+            song.setBpmLocked(true);
+        });
+        window->importMusicPaths({tree}, false);
+        QVERIFY(waitForImport());
+        QCOMPARE(
+            window->statusbar->currentMessage(),
+            QStringLiteral("Music folders imported: 3 songs, 0 passed over, 2 files' BPMs differ from the library's"));
+        QCOMPARE(librarySong(tagged).bpm(), 170);
+        QCOMPARE(librarySong(tempo).bpm(), 0);
+        QCOMPARE(problems.size(), 3);
+        QStringList kept{problems.at(1).reason, problems.at(2).reason};
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"file says 128, library keeps 170", "file says 91, library keeps none"}));
+        QCOMPARE(count->text(), QStringLiteral("3 problems"));
+
+        // The window lists them all until the user clears the list.
+        count->click();
+        QVERIFY(window->problemsWindow && window->problemsWindow->isVisible());
+        auto *table = window->problemsWindow->findChild<QTableView *>();
+        QVERIFY(table);
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(table->model()->data(table->model()->index(0, ProblemList::ColumnFile)).toString(),
+                 QFileInfo(corrupt).canonicalFilePath());
+        auto *clear = window->problemsWindow->findChild<QPushButton *>(QStringLiteral("clearButton"));
+        QVERIFY(clear);
+        clear->click();
+        QCOMPARE(problems.size(), 0);
+        QVERIFY(!count->isVisibleTo(window.get()));
+    }
+
+    // Paths on the command line that are neither library, folder nor audio
+    // file are named in the Problems window, not only on standard error.
+    void commandLinePathsItCannotTakeAreProblems()
+    {
+        const QString text = dir.filePath("notes.txt");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        window->openPaths(classifyPaths({dir.filePath("nowhere"), text}));
+        QCOMPARE(window->problems->size(), 2);
+        QCOMPARE(window->problems->at(0).activity, QStringLiteral("Command Line"));
+        QCOMPARE(window->problems->at(0).reason, QStringLiteral("file not found"));
+        QCOMPARE(window->problems->at(1).file, text);
+        QCOMPARE(window->problems->at(1).reason, QStringLiteral("not a library file, music folder or audio file"));
     }
 
     // A user with neither iTunes nor music folders learns how to add music,

@@ -73,6 +73,8 @@ Scan scan(const QStringList &paths, bool fileModes = false, qint64 timeLimitMs =
             for (const FoundSong &song : songs)
                 std::printf("song %s %s %s\n", hex(song.path).constData(), hex(song.tags.title).constData(),
                             hex(song.persistentID).constData());
+            for (const PassedOver &item : counts.passedOver)
+                std::printf("passed %s %s\n", hex(item.path).constData(), hex(item.reason).constData());
             return 0;
         },
         timeLimitMs, qint64(2) << 30);
@@ -94,6 +96,8 @@ Scan scan(const QStringList &paths, bool fileModes = false, qint64 timeLimitMs =
         result.failure = QString("files seen %1, counted %2").arg(numbers[1].constData()).arg(counts.files);
     for (const QByteArray &line : lines.mid(1)) {
         const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3 && fields[0] == "passed")
+            result.counts.passedOver.push_back({unhex(fields[1]), unhex(fields[2])});
         if (fields.size() != 4)
             continue;
         FoundSong song;
@@ -266,6 +270,50 @@ private slots:
             QCOMPARE(found.tags.title, QString("Tagged"));
         }
         // QTemporaryDir cannot remove names that are not UTF-8.
+        QProcess::execute("rm", {"-rf", "--", root.path()});
+    }
+
+    // Each thing passed over is named with its reason, in words a user can
+    // act on; a name that is no UTF-8 shows its bad bytes as replacement characters.
+    void namesWhatItPassesOver_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QStringList>("named"); // "path below the root: reason"
+
+        QTest::newRow("name that is not UTF-8")
+            << QStringList{"song:caf\\xe9.mp3", "song:fine.mp3"}
+            << QStringList{QStringLiteral("caf\uFFFD.mp3: its name is not valid UTF-8")};
+        QTest::newRow("control character")
+            << QStringList{"song:bell\\x07.mp3"} << QStringList{"bell\a.mp3: its name holds a control character"};
+        QTest::newRow("empty and corrupt")
+            << QStringList{"file:empty.mp3:", "file:corrupt.m4a:not an mp4 at all"}
+            << QStringList{"corrupt.m4a: it cannot be read as audio: damaged, or not the kind its name says",
+                           "empty.mp3: the file is empty"};
+        QTest::newRow("unreadable file and folder")
+            << QStringList{"song:locked.mp3", "mode:locked.mp3:000", "dir:closed", "mode:closed:000"}
+            << QStringList{"closed: the folder cannot be opened: Permission denied",
+                           "locked.mp3: it cannot be read: Permission denied"};
+        QTest::newRow("loop and FIFO") << QStringList{"link:self.mp3:self.mp3", "fifo:pipe.mp3"}
+                                       << QStringList{"pipe.mp3: it is not a regular file",
+                                                      "self.mp3: a link that loops"};
+    }
+    void namesWhatItPassesOver()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, named);
+        QTemporaryDir root;
+        build(root.path(), tree);
+        const QString top = QFileInfo(root.path()).canonicalFilePath() + QLatin1Char('/');
+
+        const Scan result = scan({root.path()}, true);
+        QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
+        QStringList found;
+        for (const PassedOver &item : result.counts.passedOver) {
+            QVERIFY2(item.path.startsWith(top), qPrintable(item.path));
+            found << item.path.mid(top.size()) + QStringLiteral(": ") + item.reason;
+        }
+        found.sort();
+        QCOMPARE(found, named);
         QProcess::execute("rm", {"-rf", "--", root.path()});
     }
 

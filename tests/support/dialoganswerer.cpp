@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 
 DialogAnswerer::DialogAnswerer()
@@ -11,9 +12,9 @@ DialogAnswerer::DialogAnswerer()
     timer.start();
 }
 
-DialogAnswerer &DialogAnswerer::messageBox(QMessageBox::StandardButton button)
+DialogAnswerer &DialogAnswerer::messageBox(QMessageBox::StandardButton button, bool tickCheckBox)
 {
-    answers.append({false, button, {}});
+    answers.append({false, button, {}, tickCheckBox});
     return *this;
 }
 
@@ -31,6 +32,8 @@ void DialogAnswerer::poll()
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         seen.append({QStringLiteral("QMessageBox"), box->windowTitle(), box->text(), QString()});
         const Answer answer = answers.takeFirst();
+        if (answer.tickCheckBox && box->checkBox())
+            box->checkBox()->setChecked(true);
         if (answer.isFileDialog) {
             qWarning("DialogAnswerer: a message box opened where a file dialog was expected");
             box->reject();

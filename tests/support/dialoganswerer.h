@@ -26,8 +26,9 @@ public:
 
     DialogAnswerer();
 
-    // The next message box is answered with this button.
-    DialogAnswerer &messageBox(QMessageBox::StandardButton button);
+    // The next message box is answered with this button, its check box
+    // ("Do not show this again") ticked first when asked.
+    DialogAnswerer &messageBox(QMessageBox::StandardButton button, bool tickCheckBox = false);
     // The next file dialog is accepted with this file, or cancelled when empty.
     DialogAnswerer &fileDialog(const QString &fileName);
 
@@ -40,6 +41,7 @@ private:
         bool isFileDialog;
         QMessageBox::StandardButton button;
         QString fileName;
+        bool tickCheckBox = false;
     };
     void poll();
 

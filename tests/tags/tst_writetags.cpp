@@ -2,6 +2,7 @@
 #include "audiofixtures.h"
 #include "library/dbelement.h"
 #include "runfixture.h"
+#include "table/problemlist.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -102,6 +103,17 @@ private slots:
                  QStringList({"BPM not written to Gone: the file is gone",
                               "BPM not written to Guarded: it is a protected song",
                               "BPM not written to Read-only: the file is read-only"}));
+        // The same failures, by file, in the Problems window.
+        QStringList problems;
+        for (qsizetype i = 0; i < fixture.window->problems->size(); ++i) {
+            const Problem &problem = fixture.window->problems->at(i);
+            QCOMPARE(problem.activity, writeCommand);
+            problems << problem.file + ": " + problem.reason;
+        }
+        problems.sort();
+        QCOMPARE(problems,
+                 QStringList({music.filePath("gone.mp3") + ": the file is gone", guarded + ": it is a protected song",
+                              readOnly + ": the file is read-only"}));
         QCOMPARE(probe(first).value("tbpm"), QStringLiteral("120"));
         QCOMPARE(probe(second).value("bpm"), QStringLiteral("130"));
         QCOMPARE(contents(unselected), untouched);
@@ -115,26 +127,37 @@ private slots:
         QTest::newRow("on") << true;
         QTest::newRow("off") << false;
     }
+    // Every file the run writes is counted in one summary at its end, however
+    // the writes and the songs' analyses interleave.
     void afterBeatFind()
     {
         QFETCH(bool, on);
         RunFixture fixture;
         fixture.standIns.setAnalyser(QStringLiteral("echo 'BPM: 128'\n"));
         editMenuAction(*fixture.window, afterBeatFindCommand)->setChecked(on);
-        const QString file = song(QStringLiteral("found%1.mp3").arg(on));
-        const QByteArray before = contents(file);
-        fixture.addSong("1", "Found", file);
-        fixture.select({"1"});
+        QStringList files;
+        QList<QByteArray> before;
+        for (const QString id : {"1", "2", "3"}) {
+            files << song(QStringLiteral("found%1-%2.mp3").arg(on).arg(id));
+            before << contents(files.last());
+            fixture.addSong(id, "Found " + id, files.last());
+            fixture.select({id});
+        }
 
         QVERIFY(fixture.runToEnd());
         QCOMPARE(librarySong("1").bpm(), 128);
         if (on) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                fixture.messages.contains(QStringLiteral("BPM written to 1 files, 0 could not be written")), 20000);
-            QCOMPARE(probe(file).value("tbpm"), QStringLiteral("128"));
+            QTRY_VERIFY_WITH_TIMEOUT(!fixture.window->tagWrites.isBusy()
+                                         && !fixture.messages.filter(QStringLiteral("BPM written")).isEmpty(),
+                                     20000);
+            QCOMPARE(fixture.messages.filter(QStringLiteral("BPM written")),
+                     QStringList{QStringLiteral("BPM written to 3 files, 0 could not be written")});
+            for (const QString &file : std::as_const(files))
+                QCOMPARE(probe(file).value("tbpm"), QStringLiteral("128"));
         } else {
             QVERIFY(!fixture.window->tagWrites.isBusy());
-            QCOMPARE(contents(file), before);
+            for (qsizetype i = 0; i < files.size(); ++i)
+                QCOMPARE(contents(files[i]), before[i]);
         }
     }
 };
