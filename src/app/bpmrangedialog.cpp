@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QMessageBox>
 #include <QSpinBox>
 
 BpmRangeDialog::BpmRangeDialog(const BpmRange &range, QWidget *parent)
@@ -11,16 +12,15 @@ BpmRangeDialog::BpmRangeDialog(const BpmRange &range, QWidget *parent)
     const BpmRange full;
     lowBox->setObjectName(QStringLiteral("lowBox"));
     highBox->setObjectName(QStringLiteral("highBox"));
-    lowBox->setRange(full.low, range.high);
-    highBox->setRange(range.low, full.high);
+    // Either end takes any tempo while it is typed; crossed ends are refused
+    // on OK with a word, rather than one of them quietly changed.
+    lowBox->setRange(full.low, full.high);
+    highBox->setRange(full.low, full.high);
     lowBox->setValue(range.low);
     highBox->setValue(range.high);
-    // Each end bounds the other, so the two never cross.
-    connect(lowBox, &QSpinBox::valueChanged, highBox, &QSpinBox::setMinimum);
-    connect(highBox, &QSpinBox::valueChanged, lowBox, &QSpinBox::setMaximum);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &BpmRangeDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QFormLayout(this);
@@ -30,3 +30,17 @@ BpmRangeDialog::BpmRangeDialog(const BpmRange &range, QWidget *parent)
 }
 
 BpmRange BpmRangeDialog::range() const { return {lowBox->value(), highBox->value()}; }
+
+void BpmRangeDialog::accept()
+{
+    if (highBox->value() < lowBox->value()) {
+        QMessageBox::warning(this, tr("BPM Range"),
+                             tr("The highest BPM (%1) is below the lowest (%2). Raise the highest or lower the "
+                                "lowest.")
+                                 .arg(highBox->value())
+                                 .arg(lowBox->value()));
+        highBox->setFocus();
+        return;
+    }
+    QDialog::accept();
+}

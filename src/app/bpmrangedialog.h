@@ -7,7 +7,7 @@
 class QSpinBox;
 
 // Asks for the preferred BPM range: two whole tempos within 50 to 200, the
-// lower never above the upper.
+// lower not above the upper.
 class BpmRangeDialog : public QDialog
 {
     Q_OBJECT
@@ -15,6 +15,8 @@ class BpmRangeDialog : public QDialog
 public:
     explicit BpmRangeDialog(const BpmRange &range, QWidget *parent = nullptr);
     BpmRange range() const;
+    // Keeps the dialog open, with a message, while the ends are crossed.
+    void accept() override;
 
     QSpinBox *lowBox;
     QSpinBox *highBox;

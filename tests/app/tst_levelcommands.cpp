@@ -3,6 +3,7 @@
 #include "app/tagdesk.h"
 #include "library/bpmrange.h"
 #include "table/columns.h"
+#include "dialoganswerer.h"
 #include "testenvironment.h"
 
 #include <QPointer>
@@ -308,11 +309,20 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("BPM Range"));
             QCOMPARE(dialog->range(), (BpmRange{80, 160}));
-            // The ends hold each other back rather than cross.
+            // Crossed ends are refused on OK with a message; the dialog stays open.
             dialog->lowBox->setValue(170);
-            QCOMPARE(dialog->range(), (BpmRange{160, 160}));
-            dialog->highBox->setValue(40);
-            QCOMPARE(dialog->range(), (BpmRange{160, 160}));
+            QCOMPARE(dialog->range(), (BpmRange{170, 160}));
+            {
+                DialogAnswerer answers;
+                answers.messageBox(QMessageBox::Ok);
+                dialog->accept();
+                QCOMPARE(answers.seen.size(), 1);
+                QCOMPARE(answers.seen[0].title, QStringLiteral("BPM Range"));
+                QCOMPARE(answers.seen[0].text,
+                         QStringLiteral("The highest BPM (160) is below the lowest (170). "
+                                        "Raise the highest or lower the lowest."));
+                QVERIFY(dialog->isVisible());
+            }
             dialog->highBox->setValue(210);
             dialog->lowBox->setValue(20);
             QCOMPARE(dialog->range(), (BpmRange{50, 200}));
