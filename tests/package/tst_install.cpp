@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,6 +58,36 @@ class TestInstall : public QObject
     {
         const QString plain = installed("share/man/man1/" + page + ".1");
         return QFileInfo::exists(plain) ? plain : plain + ".gz";
+    }
+
+    // The applications registered for each MIME type, in the order the
+    // desktop's mimeinfo.cache lists them, with a file manager and a music
+    // player installed beside VelmoraSync. Without a mimeapps.list choosing
+    // otherwise, the desktop (GIO) opens a type with the first of them.
+    QMap<QString, QStringList> registeredApplications() const
+    {
+        const QString applications = installed(QStringLiteral("share/applications"));
+        const QMap<QString, QString> claims{{"files.desktop", "inode/directory;"},
+                                            {"player.desktop", "audio/mpeg;audio/flac;audio/ogg;audio/x-wav;"}};
+        for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+            QFile entry(applications + QLatin1Char('/') + it.key());
+            if (!entry.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return {};
+            entry.write("[Desktop Entry]\nType=Application\nName=" + it.key().toLatin1()
+                        + "\nExec=true %U\nMimeType=" + it.value().toLatin1() + "\n");
+        }
+        if (run(QStringLiteral("update-desktop-database"), {applications}).exitCode != 0)
+            return {};
+        QFile cache(applications + QStringLiteral("/mimeinfo.cache"));
+        if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        QMap<QString, QStringList> registered;
+        for (const QString &line : QString::fromUtf8(cache.readAll()).split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1Char('=')))
+                registered.insert(line.section(QLatin1Char('='), 0, 0),
+                                  line.section(QLatin1Char('='), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts));
+        }
+        return registered;
     }
 
     // velmora-bpm is installed wherever it is built.
@@ -142,9 +173,30 @@ private slots:
         QVERIFY(QFileInfo(installed("bin/" + exec.section(QLatin1Char(' '), 0, 0))).isExecutable());
         const QString icon = entry.value(QStringLiteral("Icon"));
         QVERIFY(QFileInfo::exists(installed("share/icons/hicolor/scalable/apps/" + icon + ".svg")));
-        const QString types = entry.value(QStringLiteral("MimeType"));
-        QVERIFY2(types.contains(QStringLiteral("application/x-velmorasync-library")), qPrintable(types));
-        QVERIFY2(types.contains(QStringLiteral("inode/directory")), qPrintable(types));
+    }
+
+    // The entry claims library files only: with a file manager and a player
+    // installed beside it, folders and songs still open in those by default
+    // (VelmoraSync takes them through its command line and "Open With").
+    void defaultApplicationOfEachType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("application");
+        QTest::newRow("library file") << "application/x-velmorasync-library" << appId + ".desktop";
+        QTest::newRow("folder") << "inode/directory"
+                                << "files.desktop";
+        for (const char *audio : {"audio/mpeg", "audio/flac", "audio/ogg", "audio/x-wav"})
+            QTest::newRow(audio) << audio << "player.desktop";
+    }
+    void defaultApplicationOfEachType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, application);
+        const QStringList handlers = registeredApplications().value(type);
+        QVERIFY2(!handlers.isEmpty(), qPrintable(type));
+        QCOMPARE(handlers.first(), application);
+        if (application != appId + ".desktop")
+            QVERIFY2(!handlers.contains(appId + ".desktop"), qPrintable(handlers.join(QLatin1Char(' '))));
     }
 
     // The shared MIME database built from the installed package file knows

@@ -2,6 +2,7 @@
 #include "phoneoptions.h"
 #include "songfile.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,58 @@ private slots:
         QCOMPARE(options.steps[3].path, QStringLiteral("a.tsv"));
         QCOMPARE(options.steps[4].kind, PhoneStep::Folder);
         QCOMPARE(options.steps[4].path, QStringLiteral("Music"));
+    }
+
+    // Asked for anywhere a command, a HOST or an option goes; it ends the parse.
+    void recognisesHelp_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("before anything else") << QStringList{"--help", "sync"};
+        QTest::newRow("for sync") << QStringList{"sync", "--help"};
+        QTest::newRow("among options") << QStringList{"listen", "--timeout", "5", "-h", "--raw", "00"};
+    }
+    void recognisesHelp()
+    {
+        QFETCH(QStringList, arguments);
+        PhoneOptions options;
+        QString error;
+        QVERIFY(parsePhoneOptions(arguments, &options, &error));
+        QCOMPARE(options.command, PhoneOptions::Help);
+    }
+
+    // What a user reads: help on standard output and success; a bad command
+    // line on standard error, with status 2.
+    void usageGoesWhereAsked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("onStandardOutput");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << true;
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << true;
+        QTest::newRow("sync --help") << QStringList{"sync", "--help"} << 0 << true;
+        QTest::newRow("no command") << QStringList{} << 2 << false;
+    }
+    void usageGoesWhereAsked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(bool, onStandardOutput);
+        QProcess phone;
+        phone.start(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-phone"), arguments);
+        QVERIFY2(phone.waitForStarted(5000), qPrintable(phone.errorString()));
+        QVERIFY(phone.waitForFinished(10000));
+        QCOMPARE(phone.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(phone.exitCode(), exitCode);
+        const QByteArray out = phone.readAllStandardOutput();
+        const QByteArray err = phone.readAllStandardError();
+        const QByteArray usage = onStandardOutput ? out : err;
+        QVERIFY2(usage.contains("usage: velmora-phone listen"), usage.constData());
+        for (const char *word :
+             {"sync HOST", "--timeout", "--version", "--songs", "--folder", "--raw", "--pause", "--want", "--help"})
+            QVERIFY2(usage.contains(word), word);
+        QCOMPARE(onStandardOutput ? err : out, QByteArray());
     }
 
     void refusesBadCommandLines_data()

@@ -14,5 +14,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "velmora-phone: %s\n%s", error.toLocal8Bit().constData(), phoneUsage);
         return 2;
     }
+    if (options.command == PhoneOptions::Help) {
+        std::fputs(phoneUsage, stdout);
+        return 0;
+    }
     return options.command == PhoneOptions::Listen ? listenForDesktop(options.timeoutMs) : syncWithDesktop(options);
 }

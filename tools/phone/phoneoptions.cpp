@@ -4,16 +4,24 @@ const char phoneUsage[] =
     "usage: velmora-phone listen [--timeout S]\n"
     "       velmora-phone sync HOST [--version N] [--songs FILE] [--folder DIR] [--raw HEX] [--pause MS] [--want]\n"
     "                         [--timeout S]\n"
-    "  listen  waits for one discovery datagram on UDP 4950, prints the sender and its bytes\n"
-    "  sync    connects to HOST:4950 and sends, in the order given, CMD_VERSION N, one MUSICPASS per\n"
-    "          song of FILE (tab-separated, a header naming the fields), one per audio file under DIR\n"
-    "          (its tags, under an ID of the phone's own), raw bytes, pauses; then with\n"
-    "          --want CMD_WANTBPMS, printing each BPM record received as persistentID<TAB>bpm\n";
+    "       velmora-phone --help\n"
+    "  listen     waits for one discovery datagram on UDP 4950, prints the sender and its bytes\n"
+    "  sync       connects to HOST:4950 and sends, in the order given, CMD_VERSION N, one MUSICPASS per\n"
+    "             song of FILE (tab-separated, a header naming the fields), one per audio file under DIR\n"
+    "             (its tags, under an ID of the phone's own), raw bytes, pauses; then with\n"
+    "             --want CMD_WANTBPMS, printing each BPM record received as persistentID<TAB>bpm\n"
+    "  --timeout  seconds to wait: listen for the datagram (10), sync for each step (30); at most 600\n"
+    "  --help, -h prints this text\n";
 
 namespace {
 
 constexpr int maxPauseMs = 60000;
 constexpr double maxTimeoutSeconds = 600;
+
+bool asksForHelp(const QString &argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
 
 bool takeValue(const QStringList &arguments, qsizetype *i, QString *value, QString *error)
 {
@@ -46,6 +54,10 @@ bool parseHex(const QString &text, QByteArray *bytes)
 
 bool parsePhoneOptions(const QStringList &arguments, PhoneOptions *options, QString *error)
 {
+    if (!arguments.isEmpty() && asksForHelp(arguments[0])) {
+        options->command = PhoneOptions::Help;
+        return true;
+    }
     if (arguments.isEmpty() || (arguments[0] != QLatin1String("listen") && arguments[0] != QLatin1String("sync"))) {
         *error = QStringLiteral("a command is needed: listen or sync");
         return false;
@@ -53,6 +65,10 @@ bool parsePhoneOptions(const QStringList &arguments, PhoneOptions *options, QStr
     qsizetype i = 1;
     options->command = arguments[0] == QLatin1String("listen") ? PhoneOptions::Listen : PhoneOptions::Sync;
     if (options->command == PhoneOptions::Sync) {
+        if (arguments.size() >= 2 && asksForHelp(arguments[1])) {
+            options->command = PhoneOptions::Help;
+            return true;
+        }
         if (arguments.size() < 2 || arguments[1].startsWith(QLatin1String("--"))) {
             *error = QStringLiteral("sync needs a HOST");
             return false;
@@ -65,6 +81,10 @@ bool parsePhoneOptions(const QStringList &arguments, PhoneOptions *options, QStr
         const QString &option = arguments[i];
         QString value;
         bool ok = true;
+        if (asksForHelp(option)) {
+            options->command = PhoneOptions::Help;
+            return true;
+        }
         if (option == QLatin1String("--want") && options->command == PhoneOptions::Sync) {
             options->wantBpms = true;
             continue;

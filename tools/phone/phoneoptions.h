@@ -17,9 +17,10 @@ struct PhoneStep
 // velmora-phone listen [--timeout S]
 // velmora-phone sync HOST [--version N] [--songs FILE] [--folder DIR] [--raw HEX] [--pause MS]... [--want]
 //                   [--timeout S]
+// velmora-phone --help (or -h, also where an option or the HOST goes)
 struct PhoneOptions
 {
-    enum Command { Listen, Sync } command = Listen;
+    enum Command { Listen, Sync, Help } command = Listen;
     QString host;
     int timeoutMs = 10000; // listen: for the datagram; sync: for each step
     std::vector<PhoneStep> steps;
