@@ -37,7 +37,7 @@ BpmBatch::BpmBatch(const BpmOptions &options, QObject *parent)
 
 void BpmBatch::start()
 {
-    entries = batchEntries(options.paths);
+    entries = batchEntries(options.paths, options.undecodablePaths);
     if (options.csv)
         printLine(stdout, csvHeader(options.skipTagged));
     pool.start(int(entries.size()), options.jobs, [this](int position) {
