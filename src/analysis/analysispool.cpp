@@ -100,7 +100,7 @@ std::optional<AnalysisPool::NextSong> AnalysisPool::takeNextSong()
 
 void AnalysisPool::startSong(const NextSong &song)
 {
-    auto *job = new SongJob(converterPath, analyserPath, song.songPath);
+    auto *job = new SongJob(converterPath, analyserPath, song.songPath, childPriority);
     connect(job, &SongJob::finished, this, [this, job] { jobFinished(job); });
     connect(job, &SongJob::phaseChanged, this, &AnalysisPool::progressed);
     inHand.append({song.position, job, song.neededBytes});

@@ -32,6 +32,9 @@ public:
 
     QString converterPath;
     QString analyserPath;
+    // The window's runs keep their children below it; a caller without a
+    // window runs them as it runs itself.
+    ChildPriority childPriority = ChildPriority::Background;
     // Free bytes in the temporary folder, -1 when unknown.
     std::function<qint64()> tempBytesFree = tempBytesAvailable;
 

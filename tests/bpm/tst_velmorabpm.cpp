@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,8 +122,9 @@ private:
     }
 
     // A copy of the program beside stand-ins for its helpers: the converter
-    // notes each song it is given in "calls" and copies it as the WAV file,
-    // the analyser finds 99 BPM in anything.
+    // notes each song it is given in "calls" and its niceness in "niceness",
+    // and copies the song as the WAV file; the analyser finds 99 BPM in
+    // anything.
     QString standInProgram()
     {
         const QString bin = path("stand-in/bin/velmora-bpm");
@@ -137,15 +139,18 @@ private:
             || !QFile::copy(program, bin)
             || !script(path("stand-in/Resources/pcmdump"),
                        QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\n"
+                                      "nice > '%2'\n"
                                       "wav=\"$TMPDIR/stand-in-$$.wav\"\n"
                                       "cp \"$1\" \"$wav\" || exit 1\n"
                                       "printf 'Location: %s\\nBitRate: 1411\\nSampleRate: 44100\\n' \"$wav\"\n")
-                           .arg(path("stand-in/calls")))
+                           .arg(path("stand-in/calls"), path("stand-in/niceness")))
             || !script(path("stand-in/Resources/beatfind"), QStringLiteral("echo 'BPM: 99'\n")))
             return QString();
-        QFile calls(path("stand-in/calls"));
-        if (!calls.open(QIODevice::WriteOnly) || !calls.setPermissions(QFileDevice::Permissions(0x6666)))
-            return QString();
+        for (const char *written : {"stand-in/calls", "stand-in/niceness"}) {
+            QFile file(path(written));
+            if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::Permissions(0x6666)))
+                return QString();
+        }
         return bin;
     }
 
@@ -421,6 +426,22 @@ private slots:
         QCOMPARE(result.err, errors);
         QCOMPARE(result.out, "99\t-\t" + path("latin1/ok.mp3") + "\n");
         QCOMPARE(result.exitCode, 1);
+    }
+
+    // With no window to keep responsive, its helpers run at its own
+    // priority, not below it as the window's do.
+    void helpersRunAtItsOwnPriority()
+    {
+        const QString standIn = standInProgram();
+        QVERIFY(!standIn.isEmpty());
+        const Run result = run({path("album/a 120.mp3")}, 60000, standIn);
+        QCOMPARE(result.exitCode, 0);
+        QFile niceness(path("stand-in/niceness"));
+        QVERIFY(niceness.open(QIODevice::ReadOnly));
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        QCOMPARE(niceness.readAll().trimmed(), QByteArray::number(own));
     }
 
     void helpAndVersion()

@@ -27,6 +27,8 @@ BpmBatch::BpmBatch(const BpmOptions &options, QObject *parent)
 {
     pool.converterPath = defaultConverterPath();
     pool.analyserPath = defaultAnalyserPath();
+    // No window waits on this program: its helpers take their full share.
+    pool.childPriority = ChildPriority::Normal;
     connect(&pool, &AnalysisPool::released, this, &BpmBatch::release);
     connect(&pool, &AnalysisPool::progressed, this, &BpmBatch::showProgress);
     connect(&pool, &AnalysisPool::finished, this, [this] {
