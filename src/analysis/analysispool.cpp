@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <utility>
 
 AnalysisPool::AnalysisPool(QObject *parent) : QObject(parent) {}
 
@@ -15,6 +16,7 @@ void AnalysisPool::start(int count, int jobs, SongSource songs)
     songCount = count;
     jobLimit = qMax(1, jobs);
     nextPosition = 0;
+    waiting.reset();
     analysedSongs = 0;
     releases.clear();
     running = true;
@@ -36,6 +38,7 @@ void AnalysisPool::abort()
         return;
     running = false;
     starting = false;
+    waiting.reset();
     const QList<InHand> stopping = inHand;
     inHand.clear();
     for (const InHand &song : stopping)
@@ -54,39 +57,73 @@ void AnalysisPool::fill()
     if (filling)
         return;
     filling = true;
-    while (running && starting && inHand.size() < jobLimit && nextPosition < songCount) {
+    while (running && starting && inHand.size() < jobLimit) {
+        const std::optional<NextSong> song = takeNextSong();
+        if (!song)
+            break;
+        const qint64 available = tempBytesFree();
+        const qint64 reserved = reservedBytes();
+        const WavRoom room = roomForWav(available, reserved, song->neededBytes);
+        if (room == WavRoom::AfterSongsInHand) {
+            // Each song that ends comes back here; once none is in hand the
+            // answer is final, so no song waits for ever.
+            waiting = song;
+            break;
+        }
+        if (room == WavRoom::Never)
+            refuseForRoom(*song, available - reserved);
+        else
+            startSong(*song);
+    }
+    filling = false;
+    releaseReady();
+}
+
+// The song waiting for room, else the next one with something to analyse;
+// the positions passed on the way are released as NotStarted.
+std::optional<AnalysisPool::NextSong> AnalysisPool::takeNextSong()
+{
+    if (waiting)
+        return std::exchange(waiting, std::nullopt);
+    while (running && starting && nextPosition < songCount) {
         const int position = nextPosition++;
         const QString songPath = source(position);
         // The caller may have ended the run while it was asked.
         if (!running)
             break;
-        SongJobResult passedOver;
-        if (songPath.isEmpty()) {
-            releases.put(position, passedOver);
-            continue;
-        }
-        qint64 reserved = 0;
-        for (const InHand &song : inHand)
-            reserved += song.reservedBytes;
-        const qint64 needed = wavBytesNeeded(songPath);
-        const qint64 available = tempBytesAvailable();
-        if (!hasRoomForWav(available, reserved, needed)) {
-            passedOver.outcome = SongJobResult::NoRoom;
-            passedOver.reason = QStringLiteral("the temporary folder %1 has %2 free, its WAV file needs about %3")
-                                    .arg(QDir::toNativeSeparators(QDir::tempPath()),
-                                         QLocale::c().formattedDataSize(qMax<qint64>(0, available - reserved)),
-                                         QLocale::c().formattedDataSize(needed));
-            releases.put(position, passedOver);
-            continue;
-        }
-        auto *job = new SongJob(converterPath, analyserPath, songPath);
-        connect(job, &SongJob::finished, this, [this, job] { jobFinished(job); });
-        connect(job, &SongJob::phaseChanged, this, &AnalysisPool::progressed);
-        inHand.append({position, job, needed});
-        job->start();
+        if (!songPath.isEmpty())
+            return NextSong{position, songPath, wavBytesNeeded(songPath)};
+        releases.put(position, SongJobResult());
     }
-    filling = false;
-    releaseReady();
+    return std::nullopt;
+}
+
+void AnalysisPool::startSong(const NextSong &song)
+{
+    auto *job = new SongJob(converterPath, analyserPath, song.songPath, childPriority);
+    connect(job, &SongJob::finished, this, [this, job] { jobFinished(job); });
+    connect(job, &SongJob::phaseChanged, this, &AnalysisPool::progressed);
+    inHand.append({song.position, job, song.neededBytes});
+    job->start();
+}
+
+void AnalysisPool::refuseForRoom(const NextSong &song, qint64 room)
+{
+    SongJobResult refused;
+    refused.outcome = SongJobResult::NoRoom;
+    refused.reason =
+        QStringLiteral("the temporary folder %1 has %2 free, its WAV file needs about %3")
+            .arg(QDir::toNativeSeparators(QDir::tempPath()), QLocale::c().formattedDataSize(qMax<qint64>(0, room)),
+                 QLocale::c().formattedDataSize(song.neededBytes));
+    releases.put(song.position, refused);
+}
+
+qint64 AnalysisPool::reservedBytes() const
+{
+    qint64 reserved = 0;
+    for (const InHand &song : inHand)
+        reserved += song.reservedBytes;
+    return reserved;
 }
 
 void AnalysisPool::jobFinished(SongJob *job)
@@ -125,7 +162,7 @@ void AnalysisPool::endIfDone()
 {
     if (!running || !inHand.isEmpty() || !releases.isEmpty() || releasing)
         return;
-    if (starting && nextPosition < songCount)
+    if (starting && (waiting || nextPosition < songCount))
         return;
     running = false;
     starting = false;

@@ -2,18 +2,22 @@
 
 #include "analysis/releasequeue.h"
 #include "analysis/songjob.h"
+#include "analysis/tempspace.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Runs the songs of a batch, up to a number of them at once, each through its
 // own SongJob, and hands their results on in the order of the batch: a song
 // that finishes early waits for those before it. Songs are asked for one at a
 // time, just before they start, so the caller looks each one up as late as
-// it can.
+// it can. A song whose WAV file does not fit in the temporary folder beside
+// those of the songs in hand waits until they are done, and the songs after
+// it with it; one that does not fit with none in hand is refused.
 class AnalysisPool : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,11 @@ public:
 
     QString converterPath;
     QString analyserPath;
+    // The window's runs keep their children below it; a caller without a
+    // window runs them as it runs itself.
+    ChildPriority childPriority = ChildPriority::Background;
+    // Free bytes in the temporary folder, -1 when unknown.
+    std::function<qint64()> tempBytesFree = tempBytesAvailable;
 
     void start(int count, int jobs, SongSource source);
     // No further song starts; the run ends once the songs in hand are done.
@@ -62,14 +71,26 @@ private:
         SongJob *job;
         qint64 reservedBytes;
     };
+    struct NextSong
+    {
+        int position;
+        QString songPath;
+        qint64 neededBytes;
+    };
 
     void fill();
+    std::optional<NextSong> takeNextSong();
+    void startSong(const NextSong &song);
+    void refuseForRoom(const NextSong &song, qint64 room);
+    qint64 reservedBytes() const;
     void jobFinished(SongJob *job);
     void releaseReady();
     void endIfDone();
 
     SongSource source;
     QList<InHand> inHand;
+    // The next song, asked for already, until the songs in hand make room.
+    std::optional<NextSong> waiting;
     ReleaseQueue<SongJobResult> releases;
     QElapsedTimer clock;
     int songCount = 0;

@@ -36,6 +36,16 @@ struct SongJobResult
     QString reason;
 };
 
+// How a job's children share the machine with their caller.
+enum class ChildPriority {
+    // Below it: children on every core still leave a window a core the
+    // moment it needs one.
+    Background,
+    // As it runs: with no window to keep responsive, a lower priority only
+    // loses time to whatever else the machine does.
+    Normal,
+};
+
 // One song through the conversion step and the analyser, each a child
 // process, with no window: finished() comes once, after the WAV file the
 // converter named is gone again, on every path.
@@ -44,7 +54,7 @@ class SongJob : public QObject
     Q_OBJECT
 
 public:
-    SongJob(const QString &converterPath, const QString &analyserPath, const QString &songPath,
+    SongJob(const QString &converterPath, const QString &analyserPath, const QString &songPath, ChildPriority priority,
             QObject *parent = nullptr);
     ~SongJob() override;
 

@@ -44,11 +44,15 @@ qint64 tempBytesAvailable()
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
-bool hasRoomForWav(qint64 available, qint64 reserved, qint64 needed)
+WavRoom roomForWav(qint64 available, qint64 reserved, qint64 needed)
 {
     // A folder whose space cannot be read is left to the converter, which
     // removes its own file when the disk fills.
-    if (available < 0)
-        return true;
-    return available - reserved >= needed;
+    if (available < 0 || available - reserved >= needed)
+        return WavRoom::Fits;
+    // The songs in hand hold at most their share; gone, they leave at most
+    // that much more free. With none in hand the figure is final.
+    if (reserved > 0 && available + reserved >= needed)
+        return WavRoom::AfterSongsInHand;
+    return WavRoom::Never;
 }

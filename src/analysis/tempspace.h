@@ -16,6 +16,15 @@ qint64 wavBytesForSize(qint64 fileBytes);
 // Free bytes in the folder the converter writes to, -1 when unknown.
 qint64 tempBytesAvailable();
 
-// A song may start when its WAV file fits beside those of the songs in hand
-// (reserved), whatever part of theirs is already written.
-bool hasRoomForWav(qint64 available, qint64 reserved, qint64 needed);
+// Whether a song's WAV file fits in the folder's available bytes beside
+// those of the songs in hand (reserved), whatever part of theirs is already
+// written.
+enum class WavRoom {
+    Fits,
+    // Not beside the songs in hand, but perhaps once they are done and their
+    // WAV files gone: the song waits for them.
+    AfterSongsInHand,
+    // Not even with the songs in hand gone: the song cannot be analysed.
+    Never,
+};
+WavRoom roomForWav(qint64 available, qint64 reserved, qint64 needed);

@@ -2,6 +2,9 @@
 #include "tags/readonlytagfile.h"
 
 #include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,26 @@ QString firstValue(const TagLib::PropertyMap &properties, const char *name)
     if (found == properties.end() || found->second.isEmpty())
         return QString();
     return qstring(found->second.front());
+}
+
+// The tags to take a song's texts from, the one to prefer first. A WAV file
+// may hold an ID3 chunk and a RIFF INFO list side by side, and TagLib's tag()
+// gives the ID3 one alone; other kinds hold one tag.
+std::vector<const TagLib::Tag *> textTags(const TagLib::File &file)
+{
+    if (const auto *wav = dynamic_cast<const TagLib::RIFF::WAV::File *>(&file))
+        return {wav->ID3v2Tag(), wav->InfoTag()};
+    return {file.tag()};
+}
+
+// The first tag's value that is not empty.
+QString firstText(const std::vector<const TagLib::Tag *> &tags, TagLib::String (TagLib::Tag::*field)() const)
+{
+    for (const TagLib::Tag *tag : tags) {
+        if (tag && !(tag->*field)().isEmpty())
+            return qstring((tag->*field)());
+    }
+    return QString();
 }
 
 } // namespace
@@ -42,13 +65,12 @@ std::optional<SongTags> readSongTags(const QByteArray &nativePath)
     const ReadOnlyTagFile file(nativePath, TagLib::AudioProperties::Fast);
     if (!file.audio())
         return std::nullopt;
+    const std::vector<const TagLib::Tag *> texts = textTags(*file.audio());
     SongTags tags;
-    if (const TagLib::Tag *tag = file.audio()->tag()) {
-        tags.title = qstring(tag->title());
-        tags.artist = qstring(tag->artist());
-        tags.albumTitle = qstring(tag->album());
-        tags.genre = qstring(tag->genre());
-    }
+    tags.title = firstText(texts, &TagLib::Tag::title);
+    tags.artist = firstText(texts, &TagLib::Tag::artist);
+    tags.albumTitle = firstText(texts, &TagLib::Tag::album);
+    tags.genre = firstText(texts, &TagLib::Tag::genre);
     const TagLib::PropertyMap properties = file.audio()->properties();
     tags.albumArtist = firstValue(properties, "ALBUMARTIST");
     tags.composer = firstValue(properties, "COMPOSER");

@@ -308,15 +308,40 @@ private slots:
     }
 
     // A length gives the WAV size at 176,400 bytes a second with 5 % to
-    // spare; a size alone is read as 64 kbit/s. Songs in hand keep their
-    // share whatever they have written so far.
+    // spare; a size alone is read as 64 kbit/s.
     void wavSpace()
     {
         QCOMPARE(wavBytesForLength(240000), qint64(240 * 176400 * 1.05) + 4096);
         QCOMPARE(wavBytesForSize(8000 * 240), qint64(241 * 176400 + 4096));
-        QVERIFY(hasRoomForWav(1000, 0, 1000));
-        QVERIFY(!hasRoomForWav(1000, 1, 1000));
-        QVERIFY(hasRoomForWav(-1, 0, 1000));
+    }
+
+    // Songs in hand keep their share whatever they have written so far; a
+    // song that would fit once they are gone waits for them.
+    void roomForWav_data()
+    {
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<qint64>("reserved");
+        QTest::addColumn<qint64>("needed");
+        QTest::addColumn<WavRoom>("room");
+        constexpr qint64 mib = 1 << 20;
+        QTest::newRow("fits exactly") << qint64(1000) << qint64(0) << qint64(1000) << WavRoom::Fits;
+        QTest::newRow("fits beside those in hand") << qint64(1000) << qint64(400) << qint64(600) << WavRoom::Fits;
+        QTest::newRow("a byte short beside one in hand")
+            << qint64(1000) << qint64(1) << qint64(1000) << WavRoom::AfterSongsInHand;
+        QTest::newRow("51 MiB in hand, 36 MiB wanted of 70")
+            << 70 * mib << 51 * mib << 36 * mib << WavRoom::AfterSongsInHand;
+        QTest::newRow("too big even once those in hand are gone")
+            << qint64(1000) << qint64(400) << qint64(1401) << WavRoom::Never;
+        QTest::newRow("too big with none in hand") << qint64(1000) << qint64(0) << qint64(1001) << WavRoom::Never;
+        QTest::newRow("free space unknown") << qint64(-1) << qint64(0) << qint64(1000) << WavRoom::Fits;
+    }
+    void roomForWav()
+    {
+        QFETCH(qint64, available);
+        QFETCH(qint64, reserved);
+        QFETCH(qint64, needed);
+        QFETCH(WavRoom, room);
+        QCOMPARE(::roomForWav(available, reserved, needed), room);
     }
 
     void jobCount_data()

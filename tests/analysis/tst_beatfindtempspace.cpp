@@ -1,9 +1,12 @@
 #include "librarysongs.h"
+#include "analysis/analysispool.h"
 #include "library/dbelement.h"
 #include "runfixture.h"
 #include "testenvironment.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <sched.h>
 #include <cstdlib>
 #include <stdlib.h>
@@ -53,12 +56,69 @@ class TestBeatFindTempSpace : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    // The pool told a free-space figure of the test's own. A stand-in song of
+    // n bytes is guessed at (n / 8000 + 1) * 176,400 + 4,096 bytes of WAV:
+    // 533,296 for 16 kB, 709,696 for 24 kB, 886,096 for 32 kB.
+    void songsWaitForRoom_data()
     {
-        if (smallTempFolder.isEmpty())
-            QSKIP("needs root to mount a small temporary folder");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<QList<int>>("refused"); // positions
+        QTest::addColumn<int>("waiter"); // a position that starts only once the one before it is done, or -1
+        const QList<int> large{32000, 24000, 16000};
+        // The second does not fit beside the first; the third fits beside the second.
+        QTest::newRow("waits for the song in hand") << 2 << qint64(1400000) << large << QList<int>() << 1;
+        QTest::newRow("one at a time") << 1 << qint64(1400000) << large << QList<int>() << 1;
+        QTest::newRow("too big even with the one in hand gone")
+            << 2 << qint64(1400000) << QList<int>{16000, 96000, 16000} << QList<int>{1} << -1;
+        // Waits beside the first, then finds it does not fit alone either.
+        QTest::newRow("waits, then too big alone")
+            << 2 << qint64(800000) << QList<int>{16000, 32000, 16000} << QList<int>{1} << -1;
+        QTest::newRow("too big for an empty folder") << 1 << qint64(500000) << QList<int>{16000} << QList<int>{0} << -1;
+    }
+    void songsWaitForRoom()
+    {
+        QFETCH(int, jobs);
+        QFETCH(qint64, freeBytes);
+        QFETCH(QList<int>, sizes);
+        QFETCH(QList<int>, refused);
+        QFETCH(int, waiter);
+        StandIns standIns;
+        QStringList songs;
+        for (int i = 0; i < sizes.size(); ++i)
+            songs << standIns.addSong(QStringLiteral("s%1").arg(i), songOfSize(sizes[i]));
+        AnalysisPool pool;
+        pool.converterPath = standIns.converterPath();
+        pool.analyserPath = standIns.analyserPath();
+        pool.tempBytesFree = [freeBytes] { return freeBytes; };
+        QList<SongJobResult> results;
+        connect(&pool, &AnalysisPool::released, this, [&](int, const SongJobResult &result) { results << result; });
+        QSignalSpy finished(&pool, &AnalysisPool::finished);
+        pool.start(int(songs.size()), jobs, [&](int position) { return songs.at(position); });
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
+
+        QCOMPARE(results.size(), songs.size());
+        for (int i = 0; i < songs.size(); ++i) {
+            if (refused.contains(i)) {
+                QCOMPARE(results[i].outcome, SongJobResult::NoRoom);
+                QVERIFY2(results[i].reason.contains("its WAV file needs about"), qPrintable(results[i].reason));
+            } else {
+                QCOMPARE(results[i].outcome, SongJobResult::Analysed);
+            }
+        }
+        const QStringList calls = standIns.calls();
+        if (waiter > 0) {
+            const qsizetype analysedBefore =
+                calls.indexOf(QStringLiteral("analyse %1/s%2.wav").arg(standIns.wavDir()).arg(waiter - 1));
+            const qsizetype convertedAfter = calls.indexOf(QStringLiteral("convert ") + songs.at(waiter));
+            QVERIFY2(analysedBefore >= 0 && convertedAfter > analysedBefore, qPrintable(calls.join('\n')));
+        }
+        QCOMPARE(calls.filter(QRegularExpression("^convert ")).size(), songs.size() - refused.size());
+        QCOMPARE(standIns.wavFiles(), QStringList());
     }
 
+    // The window's run in a small tmpfs: the folder's real free space.
     void songsThatDoNotFitArePassedOver_data()
     {
         QTest::addColumn<int>("jobs");
@@ -67,13 +127,16 @@ private slots:
         // A 9-byte song is guessed at about 180 kB of WAV, a 100 kB one at
         // over 2 MB.
         QTest::newRow("too big alone") << 1 << QList<int>{9, 100000, 9} << QStringList{"2"};
+        QTest::newRow("too big beside another") << 2 << QList<int>{9, 100000, 9} << QStringList{"2"};
         // 8 kB songs are guessed at about 350 kB each: two fit in 1 MiB, the
-        // third not while the first two are in hand.
-        QTest::newRow("too many at once") << 3 << QList<int>{8000, 8000, 8000} << QStringList{"3"};
+        // third waits until the first two are done.
+        QTest::newRow("too many at once") << 3 << QList<int>{8000, 8000, 8000} << QStringList();
         QTest::newRow("one after the other") << 1 << QList<int>{8000, 8000, 8000} << QStringList();
     }
     void songsThatDoNotFitArePassedOver()
     {
+        if (smallTempFolder.isEmpty())
+            QSKIP("needs root to mount a small temporary folder");
         QFETCH(int, jobs);
         QFETCH(QList<int>, sizes);
         QFETCH(QStringList, passedOver);

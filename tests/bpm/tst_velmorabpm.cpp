@@ -8,7 +8,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +122,9 @@ private:
     }
 
     // A copy of the program beside stand-ins for its helpers: the converter
-    // notes each song it is given in "calls" and copies it as the WAV file,
-    // the analyser finds 99 BPM in anything.
+    // notes each song it is given in "calls" and its niceness in "niceness",
+    // and copies the song as the WAV file; the analyser finds 99 BPM in
+    // anything.
     QString standInProgram()
     {
         const QString bin = path("stand-in/bin/velmora-bpm");
@@ -135,15 +139,18 @@ private:
             || !QFile::copy(program, bin)
             || !script(path("stand-in/Resources/pcmdump"),
                        QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\n"
+                                      "nice > '%2'\n"
                                       "wav=\"$TMPDIR/stand-in-$$.wav\"\n"
                                       "cp \"$1\" \"$wav\" || exit 1\n"
                                       "printf 'Location: %s\\nBitRate: 1411\\nSampleRate: 44100\\n' \"$wav\"\n")
-                           .arg(path("stand-in/calls")))
+                           .arg(path("stand-in/calls"), path("stand-in/niceness")))
             || !script(path("stand-in/Resources/beatfind"), QStringLiteral("echo 'BPM: 99'\n")))
             return QString();
-        QFile calls(path("stand-in/calls"));
-        if (!calls.open(QIODevice::WriteOnly) || !calls.setPermissions(QFileDevice::Permissions(0x6666)))
-            return QString();
+        for (const char *written : {"stand-in/calls", "stand-in/niceness"}) {
+            QFile file(path(written));
+            if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::Permissions(0x6666)))
+                return QString();
+        }
         return bin;
     }
 
@@ -370,6 +377,71 @@ private slots:
         converted.sort();
         QCOMPARE(takeStandInCalls(), converted);
         QCOMPARE(wavFiles(), QStringList());
+    }
+
+    // A name that is not valid UTF-8, given or found in a folder, is named on
+    // standard error (its bad bytes as U+FFFD) and the run goes on. Names
+    // are given as printf formats, since the bytes cannot pass through a
+    // QProcess argument; %1 stands for the test folder.
+    void refusesNamesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("refused"); // %1 stands for the test folder
+        const QString bad = QString(QChar(0xfffd));
+        QTest::newRow("a file named") << QStringList{"%1/latin1/caf\\351.mp3", "%1/latin1/ok.mp3"}
+                                      << QStringList{"%1/latin1/caf" + bad + ".mp3"};
+        QTest::newRow("a file in a folder so named") << QStringList{"%1/latin1/d\\374r/b.mp3", "%1/latin1/ok.mp3"}
+                                                     << QStringList{"%1/latin1/d" + bad + "r/b.mp3"};
+        QTest::newRow("a folder holding them")
+            << QStringList{"%1/latin1"} << QStringList{"%1/latin1/caf" + bad + ".mp3", "%1/latin1/d" + bad + "r/b.mp3"};
+    }
+    void refusesNamesThatAreNotUtf8()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, refused);
+        const QByteArray folder = QFile::encodeName(path("latin1"));
+        for (const QByteArray &made : {folder, QByteArray(folder + "/d\xfcr")})
+            QVERIFY(::mkdir(made.constData(), 0755) == 0 || errno == EEXIST);
+        for (const char *name : {"/caf\xe9.mp3", "/d\xfcr/b.mp3", "/ok.mp3"}) {
+            const int fd =
+                ::open(QByteArray(folder + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "song", 4), ssize_t(4));
+            ::close(fd);
+        }
+        const QString standIn = standInProgram();
+        QVERIFY(!standIn.isEmpty());
+        QStringList shellArguments{"-c",
+                                   "program=$0; count=$#\n"
+                                   "for format do set -- \"$@\" \"$(printf \"$format\")\"; done\n"
+                                   "shift $count\n"
+                                   "exec \"$program\" -j 2 \"$@\"\n",
+                                   standIn};
+        for (const QString &argument : arguments)
+            shellArguments << QString(argument).replace("%1", dir.path());
+        const Run result = run(shellArguments, 60000, "/bin/sh");
+        QString errors;
+        for (const QString &name : refused)
+            errors += "velmora-bpm: " + QString(name).replace("%1", dir.path()) + ": its name is not valid UTF-8\n";
+        QCOMPARE(result.err, errors);
+        QCOMPARE(result.out, "99\t-\t" + path("latin1/ok.mp3") + "\n");
+        QCOMPARE(result.exitCode, 1);
+    }
+
+    // With no window to keep responsive, its helpers run at its own
+    // priority, not below it as the window's do.
+    void helpersRunAtItsOwnPriority()
+    {
+        const QString standIn = standInProgram();
+        QVERIFY(!standIn.isEmpty());
+        const Run result = run({path("album/a 120.mp3")}, 60000, standIn);
+        QCOMPARE(result.exitCode, 0);
+        QFile niceness(path("stand-in/niceness"));
+        QVERIFY(niceness.open(QIODevice::ReadOnly));
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        QCOMPARE(niceness.readAll().trimmed(), QByteArray::number(own));
     }
 
     void helpAndVersion()

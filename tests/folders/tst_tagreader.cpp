@@ -15,6 +15,7 @@ class TestTagReader : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
+    using Frames = QList<QPair<QByteArray, QByteArray>>;
 
     static QStringList fullTags(const QString &bpmKey, const QString &bpm)
     {
@@ -68,16 +69,44 @@ private slots:
         QCOMPARE(tags->bpm, bpm);
     }
 
-    void readsTheId3ChunkOfAWav()
+    // A WAV file may name its song in a RIFF INFO list (ffmpeg writes one),
+    // in an ID3 chunk, or in both: each value comes from the ID3 chunk when
+    // it holds one, else from the INFO list.
+    void readsTheInfoListAndId3ChunkOfAWav_data()
     {
-        const QString path = dir.filePath("song.wav");
-        QVERIFY(makeSongFile(path, {"title=Info Title"}));
-        QVERIFY(addWavId3Chunk(path, {{"TIT2", "Id3 Title"}, {"TCOM", "Composer"}, {"TBPM", "124"}}));
+        QTest::addColumn<QStringList>("info"); // none: a WAV file without an INFO list
+        QTest::addColumn<Frames>("id3"); // none: no ID3 chunk
+        QTest::addColumn<QStringList>("expected"); // title, artist, album, genre, composer, BPM
+        const QStringList info{"title=Info Title", "artist=Info Artist", "album=Info Album", "genre=Info Genre"};
+        const Frames id3{{"TIT2", "Id3 Title"}, {"TPE1", "Id3 Artist"}, {"TALB", "Id3 Album"},
+                         {"TCON", "Id3 Genre"}, {"TCOM", "Composer"},   {"TBPM", "124"}};
+        QTest::newRow("INFO only") << info << Frames()
+                                   << QStringList{"Info Title", "Info Artist", "Info Album", "Info Genre", "", ""};
+        QTest::newRow("ID3 only") << QStringList() << id3 << QStringList{"Id3 Title", "Id3 Artist", "Id3 Album",
+                                                                         "Id3 Genre", "Composer",   "124"};
+        QTest::newRow("both") << info << id3
+                              << QStringList{"Id3 Title", "Id3 Artist", "Id3 Album", "Id3 Genre", "Composer", "124"};
+        QTest::newRow("both, INFO where ID3 has none")
+            << info << Frames{{"TIT2", "Id3 Title"}, {"TCOM", "Composer"}, {"TBPM", "124"}}
+            << QStringList{"Id3 Title", "Info Artist", "Info Album", "Info Genre", "Composer", "124"};
+        // As a WAV file holds it after its BPM was written.
+        QTest::newRow("ID3 with a BPM alone")
+            << info << Frames{{"TBPM", "126"}}
+            << QStringList{"Info Title", "Info Artist", "Info Album", "Info Genre", "", "126"};
+    }
+    void readsTheInfoListAndId3ChunkOfAWav()
+    {
+        QFETCH(QStringList, info);
+        QFETCH(Frames, id3);
+        QFETCH(QStringList, expected);
+        const QString path = dir.filePath(QString("%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(info.isEmpty() ? makeSilentWav(path) : makeSongFile(path, info));
+        if (!id3.isEmpty())
+            QVERIFY(addWavId3Chunk(path, id3));
         const std::optional<SongTags> tags = readSongTags(QFile::encodeName(path));
         QVERIFY(tags);
-        QCOMPARE(tags->title, QString("Id3 Title"));
-        QCOMPARE(tags->composer, QString("Composer"));
-        QCOMPARE(tags->bpm, QString("124"));
+        QCOMPARE((QStringList{tags->title, tags->artist, tags->albumTitle, tags->genre, tags->composer, tags->bpm}),
+                 expected);
     }
 
     // A file watcher takes a file closed after writing for a changed one; a

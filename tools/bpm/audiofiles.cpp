@@ -1,8 +1,9 @@
 #include "audiofiles.h"
 
+#include "folderfiles.h"
+
 #include "library/regularfile.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -35,22 +36,24 @@ QString fileProblem(const QString &path)
     return QStringLiteral("cannot be opened");
 }
 
+const QString notTextNameProblem = QStringLiteral("its name is not valid UTF-8");
+
+bool isTextName(const QByteArray &nativePath) { return QFile::encodeName(QFile::decodeName(nativePath)) == nativePath; }
+
 namespace {
 
 QList<BatchEntry> folderEntries(const QString &folder)
 {
-    QStringList files;
-    // FIFOs and devices too: one behind an audio name is refused with its reason.
-    QDirIterator found(folder, QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (found.hasNext()) {
-        const QString path = found.next();
-        if (hasAudioSuffix(path))
-            files << path;
-    }
-    std::sort(files.begin(), files.end());
     QList<BatchEntry> entries;
-    for (const QString &path : files)
-        entries.append({path, fileProblem(path)});
+    // Listed by their bytes: a name that is not valid UTF-8 is refused with
+    // its reason, not left out without a word.
+    for (const QByteArray &nativePath : filesUnder(QFile::encodeName(folder))) {
+        const QString path = QFile::decodeName(nativePath);
+        if (!hasAudioSuffix(path))
+            continue;
+        entries.append({path, isTextName(nativePath) ? fileProblem(path) : notTextNameProblem});
+    }
+    std::sort(entries.begin(), entries.end(), [](const BatchEntry &a, const BatchEntry &b) { return a.path < b.path; });
     if (entries.isEmpty())
         entries.append({folder, QStringLiteral("a folder without audio files")});
     return entries;
@@ -58,12 +61,14 @@ QList<BatchEntry> folderEntries(const QString &folder)
 
 } // namespace
 
-QList<BatchEntry> batchEntries(const QStringList &paths)
+QList<BatchEntry> batchEntries(const QStringList &paths, const QSet<QString> &undecodablePaths)
 {
     QList<BatchEntry> entries;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir()) {
+        if (undecodablePaths.contains(path)) {
+            entries.append({path, notTextNameProblem});
+        } else if (info.isDir()) {
             if (!info.isReadable() || !info.isExecutable())
                 entries.append({path, QStringLiteral("a folder that cannot be read (permission denied)")});
             else

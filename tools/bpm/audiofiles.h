@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,16 @@ struct BatchEntry
 // The files the paths name, in the order given; a folder gives the audio
 // files under it, sorted by path. A path that gives nothing to analyse (it is
 // missing, unreadable, no regular file, or a folder without audio) is one
-// entry with its problem.
-QList<BatchEntry> batchEntries(const QStringList &paths);
+// entry with its problem. undecodablePaths are paths given whose bytes are
+// not valid UTF-8, as text: they name no file (see isTextName).
+QList<BatchEntry> batchEntries(const QStringList &paths, const QSet<QString> &undecodablePaths);
+
+// Whether a path's bytes come through text unchanged. Those that are not
+// valid UTF-8 do not (each bad byte becomes U+FFFD, the replacement
+// character, which is how such a path is shown), and the text then names
+// no file: such a file is refused with notTextNameProblem.
+bool isTextName(const QByteArray &nativePath);
+extern const QString notTextNameProblem;
 
 // Why the file at path cannot be analysed now, empty when it can: only a
 // regular file that can be read is. Asked again just before the file's turn,

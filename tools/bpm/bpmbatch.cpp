@@ -27,6 +27,8 @@ BpmBatch::BpmBatch(const BpmOptions &options, QObject *parent)
 {
     pool.converterPath = defaultConverterPath();
     pool.analyserPath = defaultAnalyserPath();
+    // No window waits on this program: its helpers take their full share.
+    pool.childPriority = ChildPriority::Normal;
     connect(&pool, &AnalysisPool::released, this, &BpmBatch::release);
     connect(&pool, &AnalysisPool::progressed, this, &BpmBatch::showProgress);
     connect(&pool, &AnalysisPool::finished, this, [this] {
@@ -37,7 +39,7 @@ BpmBatch::BpmBatch(const BpmOptions &options, QObject *parent)
 
 void BpmBatch::start()
 {
-    entries = batchEntries(options.paths);
+    entries = batchEntries(options.paths, options.undecodablePaths);
     if (options.csv)
         printLine(stdout, csvHeader(options.skipTagged));
     pool.start(int(entries.size()), options.jobs, [this](int position) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ struct BpmOptions
     int rangeLow = 0;
     int rangeHigh = 0;
     QStringList paths;
+    // The paths given whose bytes are not valid UTF-8, as text.
+    QSet<QString> undecodablePaths;
 };
 
 // Reads the command line; --help and --version print and exit here. An

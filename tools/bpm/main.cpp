@@ -1,11 +1,13 @@
 // velmora-bpm: finds the tempo of audio files from the command line, with the
 // converter and the analyser that the window's BeatFind runs.
 
+#include "audiofiles.h"
 #include "bpmbatch.h"
 #include "bpmoptions.h"
 #include "stoponsignals.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -22,10 +24,15 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
     QString error;
-    const BpmOptions options = parseBpmOptions(QCoreApplication::arguments(), &error);
+    BpmOptions options = parseBpmOptions(QCoreApplication::arguments(), &error);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "velmora-bpm: %s\n", error.toLocal8Bit().constData());
         return 2;
+    }
+    // Only the bytes tell which paths the arguments' text cannot name.
+    for (int i = 1; i < argc; ++i) {
+        if (!isTextName(argv[i]))
+            options.undecodablePaths.insert(QFile::decodeName(argv[i]));
     }
 
     BpmBatch batch(options);
