@@ -111,6 +111,7 @@ void Tagdesk::doBeatFind()
     // The BPMs written after each song are counted together, once the run is over.
     tagWrites.hold();
     run.inHistoryStep = true;
+    pool.childPriority = ChildPriority::Background;
     pool.converterPath = converterPath;
     pool.analyserPath = analyserPath;
     pool.start(int(run.runIDs.size()), analysisJobCount(), [this](int position) { return chooseSong(position); });
