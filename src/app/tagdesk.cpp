@@ -1,4 +1,5 @@
 #include "app/tagdesk.h"
+#include "app/columnmenu.h"
 #include "app/emptylibraryhint.h"
 #include "library/globals.h"
 #include "library/songhistory.h"
@@ -26,6 +27,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     tableWidget->setModel(filterModel);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     setUpColumnWidths(tableWidget);
+    addColumnMenu(tableWidget);
     tableWidget->sortByColumn(ColumnTitle, Qt::AscendingOrder);
     new EmptyLibraryHint(*libraryModel, *tableWidget);
 

@@ -16,21 +16,26 @@ enum Column : int {
     ColumnItunes,
     ColumnIphone,
     ColumnPersistentID,
+    // Shown on request (the header's context menu).
+    ColumnLocation,
     ColumnCount
 };
 
 // What each column shows: the record's field behind its cells, its header
-// text and its starting width in pixels (0 keeps the header's default).
+// text, its starting width in pixels (0 keeps the header's default) and
+// whether it shows before the user asks for it.
 struct ColumnInfo
 {
     SongField field;
     const char *header;
     int width;
+    bool shownAtFirst = true;
 };
 
 extern const ColumnInfo columns[ColumnCount];
 
 class QTableView;
 
-// Gives a table view showing the library model its starting column widths.
+// Gives a table view showing the library model its starting column widths,
+// and hides the columns shown only on request.
 void setUpColumnWidths(QTableView *table);

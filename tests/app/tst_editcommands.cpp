@@ -138,7 +138,7 @@ private slots:
         table->selectRow(0);
         table->selectRow(2);
         table->selectRow(4);
-        QCOMPARE(table->selectionModel()->selectedIndexes().size(), 30);
+        QCOMPARE(table->selectionModel()->selectedIndexes().size(), 3 * int(ColumnCount));
         DialogAnswerer answerer;
         answerer.messageBox(answer);
         OutputCapture output;

@@ -1,12 +1,14 @@
 #include "librarysongs.h"
 #include "table/columns.h"
 #include "library/globals.h"
+#include "app/columnmenu.h"
 #include "app/tagdesk.h"
 #include "dialoganswerer.h"
 #include "testenvironment.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 
@@ -72,7 +74,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("BPM-Velmora"));
     }
 
-    void freshTableHasTenColumnsSortedByTitle()
+    void freshTableShowsTenColumnsSortedByTitle()
     {
         QTableView *table = window->tableWidget;
         QCOMPARE(table->objectName(), QStringLiteral("tableWidget"));
@@ -84,7 +86,10 @@ private slots:
             headers << table->model()->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(headers,
                  QStringList({"Title", "BPM", "Artist", "Album Title", "Genre", "Album Artist", "Composer", "iTunes",
-                              "iPhone", "PersistentID"}));
+                              "iPhone", "PersistentID", "Location"}));
+        // Columns beyond the first ten wait until the user asks for them.
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            QCOMPARE(table->isColumnHidden(column), column == ColumnLocation);
         QCOMPARE(table->model()->rowCount(), 0);
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), ColumnTitle);
@@ -93,6 +98,33 @@ private slots:
         QCOMPARE(table->horizontalHeader()->sectionSize(ColumnBpm), 60);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(window->convertCancelButton->maximumWidth(), 100);
+    }
+
+    // The header's menu lists every column; a click shows or hides one, and
+    // the last shown column stays.
+    void headerMenuShowsAndHidesColumns()
+    {
+        showSong("1", "Song");
+        editSong("1", [](DBelement &record) { record.setLocation(QStringLiteral("/music/song.mp3")); });
+        QTableView *table = window->tableWidget;
+        {
+            QMenu menu;
+            fillColumnMenu(menu, table);
+            QCOMPARE(menu.actions().size(), int(ColumnCount));
+            QAction *location = menu.actions().at(ColumnLocation);
+            QCOMPARE(location->text(), QStringLiteral("Location"));
+            QVERIFY(!location->isChecked());
+            location->trigger();
+        }
+        QVERIFY(!table->isColumnHidden(ColumnLocation));
+        QCOMPARE(cellText(table->model(), 0, ColumnLocation), QStringLiteral("/music/song.mp3"));
+        for (int column = 0; column < ColumnCount - 1; ++column)
+            table->setColumnHidden(column, true);
+        QMenu menu;
+        fillColumnMenu(menu, table);
+        QVERIFY(menu.actions().at(ColumnLocation)->isChecked());
+        QVERIFY(!menu.actions().at(ColumnLocation)->isEnabled());
+        QVERIFY(menu.actions().at(ColumnTitle)->isEnabled());
     }
 
     // An empty library says, in the table's place, how to get music in; a
@@ -118,6 +150,8 @@ private slots:
     {
         window->tableWidget->sortByColumn(ColumnBpm, Qt::DescendingOrder);
         window->tableWidget->setColumnWidth(ColumnArtist, 222);
+        window->tableWidget->setColumnHidden(ColumnLocation, false);
+        window->tableWidget->setColumnHidden(ColumnComposer, true);
         window->saveViewState();
         Tagdesk next;
         next.restoreViewState();
@@ -125,6 +159,8 @@ private slots:
         QCOMPARE(header->sortIndicatorSection(), int(ColumnBpm));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(next.tableWidget->columnWidth(ColumnArtist), 222);
+        QVERIFY(!next.tableWidget->isColumnHidden(ColumnLocation));
+        QVERIFY(next.tableWidget->isColumnHidden(ColumnComposer));
         QSettings().remove(QStringLiteral("tableHeaderState"));
         QSettings().remove(QStringLiteral("windowGeometry"));
     }

@@ -8,6 +8,7 @@
 #include "app/tagdesk.h"
 #include "folders/musicsource.h"
 #include "library/dbelement.h"
+#include "table/problemlist.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -147,6 +148,16 @@ void TestItunesImport::malformedFileChangesNothing()
     QCOMPARE(librarySong(QStringLiteral("77")).text(SongField::Itunes), QStringLiteral("true"));
     QCOMPARE(window->libraryModel->rowCount(), 1);
     QVERIFY(!SongStore::library().inBulkChange());
+    // The window says so too, with where the file broke off.
+    QCOMPARE(window->problems->size(), 1);
+    QCOMPARE(window->problems->at(0).activity, QStringLiteral("From iTunes"));
+    QCOMPARE(window->problems->at(0).file, itunesLibraryPath());
+    QVERIFY2(QRegularExpression(QStringLiteral("\\(line \\d+, column \\d+\\)$"))
+                 .match(window->problems->at(0).reason)
+                 .hasMatch(),
+             qPrintable(window->problems->at(0).reason));
+    QVERIFY(
+        window->statusbar->currentMessage().startsWith(QStringLiteral("The iTunes library file could not be read: ")));
 }
 
 void TestItunesImport::refusedFileChangesNothing_data()
@@ -187,6 +198,8 @@ void TestItunesImport::refusedFileChangesNothing()
     QCOMPARE(SongStore::library().size(), size_t(1));
     QCOMPARE(librarySong(QStringLiteral("77")).text(SongField::Itunes), QStringLiteral("true"));
     QVERIFY(!SongStore::library().inBulkChange());
+    QCOMPARE(window->problems->size(), 1);
+    QVERIFY2(window->problems->at(0).reason.startsWith(refusal), qPrintable(window->problems->at(0).reason));
     QFile::remove(itunesLibraryPath());
     QDir().rmdir(itunesLibraryPath());
 }
