@@ -14,9 +14,8 @@ QString analysisProgramPath(const QString &name, const QString &programDir);
 // velmora-bpm both find their programs through this.
 QString analysisProgramPath(const QString &name);
 
-// The two programs of the BPM analysis run. On macOS the conversion step is
-// an AppleScript that iTunes carries out through the AppleScript runner;
-// elsewhere it is pcmdump.
+// The two programs of the BPM analysis run: pcmdump converts a song to a WAV
+// file, beatfind prints its tempo.
 QString defaultConverterPath();
 QString defaultAnalyserPath();
 

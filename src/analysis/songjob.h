@@ -60,7 +60,6 @@ public:
 
     void start();
     bool isAnalysing() const { return analysing; }
-    bool isDone() const { return done; }
     const SongJobResult &result() const { return outcome; }
 
     // Ends the job at once: asks its child to stop (pcmdump then removes a
