@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QSettings>
+#include <algorithm>
 #include <cstdio>
 
 Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
@@ -107,6 +108,11 @@ void Tagdesk::quit()
 namespace {
 
 const QString tableStateKey = QStringLiteral("tableHeaderState");
+// How many columns the kept state knew: Qt shows a column added since then,
+// which should start hidden or shown as it does for a new user. A state kept
+// before this was saved knew the columns up to Location.
+const QString tableColumnsKey = QStringLiteral("tableColumnCount");
+constexpr int columnsBeforeTheCountWasKept = ColumnLocation + 1;
 const QString geometryKey = QStringLiteral("windowGeometry");
 
 } // namespace
@@ -118,6 +124,9 @@ void Tagdesk::restoreViewState()
     QHeaderView *header = tableWidget->horizontalHeader();
     if (!header->restoreState(settings.value(tableStateKey).toByteArray()))
         return;
+    const int knownColumns = settings.value(tableColumnsKey, columnsBeforeTheCountWasKept).toInt();
+    for (int column = std::max(knownColumns, 0); column < ColumnCount; ++column)
+        tableWidget->setColumnHidden(column, !columns[column].shownAtFirst);
     tableWidget->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
@@ -126,4 +135,5 @@ void Tagdesk::saveViewState() const
     QSettings settings;
     settings.setValue(geometryKey, saveGeometry());
     settings.setValue(tableStateKey, tableWidget->horizontalHeader()->saveState());
+    settings.setValue(tableColumnsKey, int(ColumnCount));
 }

@@ -27,6 +27,8 @@ std::optional<KeptBpm> applySong(DBelement &record, const QString &persistentID,
     else if (BpmRange().contains(fileBpm) && fileBpm != record.bpm())
         kept = KeptBpm{fileBpm, record.bpm()};
     record.setLocation(song.path);
+    if (tags.lengthSeconds > 0)
+        record.setLengthSeconds(tags.lengthSeconds);
     return kept;
 }
 

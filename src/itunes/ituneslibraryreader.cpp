@@ -19,6 +19,7 @@ std::optional<ItunesKey> actedOnKey(const QString &text)
         {QStringLiteral("Album Artist"), ItunesKey::AlbumArtist},
         {QStringLiteral("Composer"), ItunesKey::Composer},
         {QStringLiteral("Location"), ItunesKey::Location},
+        {QStringLiteral("Total Time"), ItunesKey::TotalTime},
     };
     const auto found = keys.constFind(text);
     if (found == keys.constEnd())

@@ -6,7 +6,7 @@
 
 // The keys of an iTunes track dictionary that the import acts on; every other
 // key is ignored.
-enum class ItunesKey { Kind, BPM, Name, Artist, Album, Genre, AlbumArtist, Composer, Location };
+enum class ItunesKey { Kind, BPM, Name, Artist, Album, Genre, AlbumArtist, Composer, Location, TotalTime };
 
 struct ItunesKeyValue
 {

@@ -2,6 +2,8 @@
 #include "library/itunesrules.h"
 #include "library/songstore.h"
 
+#include <limits>
+
 namespace {
 
 // Sets the record's fields from the track's keys, in the file's order, with
@@ -50,6 +52,13 @@ bool applyTrack(DBelement &record, const QString &persistentID, const ItunesTrac
             const QString path = locationPath(value);
             record.setLocation(path);
             out << path.toLocal8Bit().constData() << ' ';
+            break;
+        }
+        case ItunesKey::TotalTime: {
+            // In milliseconds; a value beyond any song's length is none.
+            const qint64 milliseconds = value.toLongLong();
+            const qint64 seconds = milliseconds / 1000 + (milliseconds % 1000 >= 500 ? 1 : 0);
+            record.setLengthSeconds(seconds <= std::numeric_limits<int>::max() ? int(seconds) : 0);
             break;
         }
         }

@@ -9,7 +9,7 @@ const QColor DBelement::alternativeBpmColour(0xb3, 0x4d, 0x00);
 namespace {
 
 // The slot of each text field in DBelement::texts; -1 for the others.
-constexpr int textSlots[songFieldCount] = {0, 1, -1, 2, 3, 4, 5, 6, -1, -1, 7, -1, 8};
+constexpr int textSlots[songFieldCount] = {0, 1, -1, 2, 3, 4, 5, 6, -1, -1, 7, -1, 8, -1};
 
 } // namespace
 
@@ -31,6 +31,8 @@ QVariant DBelement::value(SongField field) const
         return QVariant();
     if (field == SongField::Bpm)
         return bpmValue;
+    if (field == SongField::Length)
+        return length;
     if (isFlagField(field))
         return flag(field);
     return *textSlot(field);
@@ -42,6 +44,8 @@ QString DBelement::text(SongField field) const
         return QString();
     if (field == SongField::Bpm)
         return QString::number(bpmValue);
+    if (field == SongField::Length)
+        return QString::number(length);
     if (isFlagField(field))
         return flag(field) ? QStringLiteral("true") : QStringLiteral("false");
     return *textSlot(field);
@@ -49,6 +53,10 @@ QString DBelement::text(SongField field) const
 
 void DBelement::setText(SongField field, const QString &text)
 {
+    if (field == SongField::Length) {
+        setLengthSeconds(text.toInt());
+        return;
+    }
     setFields |= bit(field);
     if (field == SongField::Bpm) {
         bpmValue = bpmFromText(text);
@@ -84,9 +92,18 @@ void DBelement::setLevels(const BpmLevels &levels)
 bool DBelement::sameValues(const DBelement &other) const
 {
     return std::equal(std::begin(texts), std::end(texts), std::begin(other.texts)) && bpmValue == other.bpmValue
-        && alternativeBpm == other.alternativeBpm && exactBpm == other.exactBpm && lockedBpm == other.lockedBpm
-        && flags == other.flags && setFields == other.setFields && deviceBPM == other.deviceBPM
-        && isProtected == other.isProtected;
+        && alternativeBpm == other.alternativeBpm && exactBpm == other.exactBpm && length == other.length
+        && lockedBpm == other.lockedBpm && flags == other.flags && setFields == other.setFields
+        && deviceBPM == other.deviceBPM && isProtected == other.isProtected;
 }
 
 void DBelement::setBpmAlternative(int bpm) { alternativeBpm = bpm >= 50 && bpm <= 200 ? bpm : 0; }
+
+void DBelement::setLengthSeconds(int seconds)
+{
+    length = std::max(seconds, 0);
+    if (length > 0)
+        setFields |= bit(SongField::Length);
+    else
+        setFields &= ~bit(SongField::Length);
+}

@@ -19,8 +19,9 @@ class QXmlStreamWriter;
 class DBelement
 {
 public:
-    // The value as the table shows it: a text, a whole number for the BPM, a
-    // flag for "iTunes", "iPhone" and "userChanged"; invalid when never set.
+    // The value as the table shows it: a text, a whole number for the BPM and
+    // the length, a flag for "iTunes", "iPhone" and "userChanged"; invalid
+    // when never set.
     QVariant value(SongField field) const;
     // The value as text, as the library file stores it: flags read "true" or
     // "false", a value never set is empty.
@@ -40,9 +41,11 @@ public:
     // The user has settled the BPM (by typing it, or Lock BPM): BeatFind, the
     // level commands and the imports leave it as it is.
     bool bpmLocked() const { return lockedBpm; }
+    // How long the song plays in whole seconds; 0 when not known.
+    int lengthSeconds() const { return length; }
 
-    // Sets a field from text: a text as it is, the BPM as a whole number, a
-    // flag from "1" or "true".
+    // Sets a field from text: a text as it is, the BPM and the length as whole
+    // numbers, a flag from "1" or "true".
     void setText(SongField field, const QString &text);
     void setTitle(const QString &text) { setText(SongField::Title, text); }
     void setArtist(const QString &text) { setText(SongField::Artist, text); }
@@ -66,14 +69,16 @@ public:
     void setBpmAlternative(int bpm);
     void setLevels(const BpmLevels &levels);
     void setBpmLocked(bool locked) { lockedBpm = locked; }
+    // A length of 0 or less is not known: the field is then not set.
+    void setLengthSeconds(int seconds);
 
     // Writes the record as one "Element_Data" element of a library file:
     // the ten stored fields, then the Alternative, the location, the phone's
-    // ID, the lock and the exact tempo when the record has them.
+    // ID, the lock, the exact tempo and the length when the record has them.
     void saveDom(QXmlStreamWriter &writer) const;
     // Sets the stored fields from an "Element_Data" element's attributes;
-    // an absent attribute empties its field. The location and the phone's ID
-    // are set only when the element has them; an exact tempo only when it
+    // an absent attribute empties its field. The location, the phone's ID and
+    // the length are set only when the element has them; an exact tempo only when it
     // comes to the BPM. A BPM outside 50 to 200 becomes none; false then,
     // so that the reader can name such songs once, after the read.
     bool loadDom(const QXmlStreamAttributes &attributes);
@@ -105,6 +110,7 @@ private:
     int alternativeBpm = 0;
     // 0 when the whole BPM is the exact tempo.
     double exactBpm = 0;
+    int length = 0;
     bool lockedBpm = false;
     quint16 flags = 0;
     quint16 setFields = 0;

@@ -54,6 +54,8 @@ void DBelement::saveDom(QXmlStreamWriter &writer) const
     if (bpmExact() != bpm())
         writer.writeAttribute(QStringLiteral("bpmExact"),
                               QString::number(bpmExact(), 'g', QLocale::FloatingPointShortest));
+    if (isSet(SongField::Length))
+        writer.writeAttribute(attributeName(SongField::Length), text(SongField::Length));
 }
 
 bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
@@ -71,6 +73,8 @@ bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
         setLocation(value(SongField::Location));
     if (attributes.hasAttribute(attributeName(SongField::PhoneID)))
         setPhoneID(value(SongField::PhoneID));
+    if (attributes.hasAttribute(attributeName(SongField::Length)))
+        setText(SongField::Length, value(SongField::Length));
     setBpmLocked(flagFromText(attributes.value(QLatin1String("bpmLocked")).toString()));
     // An exact tempo that does not come to the stored BPM was not written
     // with it: the BPM counts.

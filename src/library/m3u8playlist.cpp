@@ -57,6 +57,8 @@ PlaylistSong playlistSong(const DBelement &record, const ItunesRootMap &roots)
     }
     song.artist = record.text(SongField::Artist);
     song.title = record.text(SongField::Title);
+    if (record.isSet(SongField::Length))
+        song.seconds = record.lengthSeconds();
     return song;
 }
 

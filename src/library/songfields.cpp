@@ -1,12 +1,10 @@
 #include "library/songfields.h"
 
-
 namespace {
 
 const char *const names[songFieldCount] = {
-    "persistentID", "title",    "bpm",    "artist", "albumTitle", "genre",
-    "albumArtist",  "composer", "iTunes", "iPhone", "location",   "userChanged",
-    "phoneID",
+    "persistentID", "title",  "bpm",    "artist",   "albumTitle",  "genre",   "albumArtist",
+    "composer",     "iTunes", "iPhone", "location", "userChanged", "phoneID", "length",
 };
 
 } // namespace

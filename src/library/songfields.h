@@ -1,6 +1,5 @@
 #pragma once
 
-
 // The values a song record holds. Each has one name, the one the library file
 // and the phone use; code names a field by this enum, so a misspelt field is a
 // compile error, and the file's attributes are read and written through
@@ -20,8 +19,10 @@ enum class SongField {
     UserChanged,
     // The phone's own ID of a song linked to the phone by what it is.
     PhoneID,
+    // How long the song plays, in whole seconds, as its import found it.
+    Length,
 };
-constexpr int songFieldCount = int(SongField::PhoneID) + 1;
+constexpr int songFieldCount = int(SongField::Length) + 1;
 
 // "persistentID", "title", "bpm", ...
 const char *fieldName(SongField field);

@@ -15,6 +15,7 @@ const ColumnInfo columns[ColumnCount] = {
     {SongField::Iphone, "iPhone", 0},
     {SongField::PersistentID, "PersistentID", 0},
     {SongField::Location, "Location", 300, false},
+    {SongField::Length, "Length", 60, false},
 };
 
 void setUpColumnWidths(QTableView *table)

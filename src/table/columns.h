@@ -18,6 +18,7 @@ enum Column : int {
     ColumnPersistentID,
     // Shown on request (the header's context menu).
     ColumnLocation,
+    ColumnLength,
     ColumnCount
 };
 

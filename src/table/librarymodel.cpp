@@ -18,6 +18,8 @@ bool valueLess(const DBelement &a, const DBelement &b, SongField field)
         return true;
     if (field == SongField::Bpm)
         return a.bpm() < b.bpm();
+    if (field == SongField::Length)
+        return a.lengthSeconds() < b.lengthSeconds();
     if (isFlagField(field))
         return a.flag(field) < b.flag(field);
     return a.storedText(field).compare(b.storedText(field)) < 0;
@@ -33,6 +35,16 @@ QVariant bpmToolTip(const DBelement &record)
     if (record.bpmLocked())
         lines << QStringLiteral("BPM locked: BeatFind and the level commands keep it");
     return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+}
+
+// A length as players show it: "4:05", "1:02:03" from an hour on.
+QString lengthText(int seconds)
+{
+    const QChar zero(QLatin1Char('0'));
+    const int minutes = seconds / 60;
+    if (minutes < 60)
+        return QStringLiteral("%1:%2").arg(minutes).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3").arg(minutes / 60).arg(minutes % 60, 2, 10, zero).arg(seconds % 60, 2, 10, zero);
 }
 
 // Rows removed one run of neighbours at a time, up to this many runs; a
@@ -118,8 +130,15 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
     const SongField field = columns[index.column()].field;
     switch (role) {
     case Qt::DisplayRole:
+        if (field == SongField::Length && record.isSet(field))
+            return lengthText(record.lengthSeconds());
+        return record.value(field);
     case Qt::EditRole:
         return record.value(field);
+    case Qt::TextAlignmentRole:
+        if (field == SongField::Length)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        break;
     // A colour of its own makes unsure songs stand out in a sorted column;
     // the tooltip names the other level.
     case Qt::ForegroundRole:

@@ -75,5 +75,7 @@ std::optional<SongTags> readSongTags(const QByteArray &nativePath)
     tags.albumArtist = firstValue(properties, "ALBUMARTIST");
     tags.composer = firstValue(properties, "COMPOSER");
     tags.bpm = firstValue(properties, "BPM");
+    if (const TagLib::AudioProperties *audio = file.audio()->audioProperties())
+        tags.lengthSeconds = (audio->lengthInMilliseconds() + 500) / 1000;
     return tags;
 }

@@ -15,6 +15,9 @@ struct SongTags
     QString albumArtist;
     QString composer;
     QString bpm;
+    // How long the audio plays, in whole seconds; 0 when its header does not
+    // tell.
+    int lengthSeconds = 0;
 };
 
 // Reads the tags of the file at nativePath (the path's bytes as the file

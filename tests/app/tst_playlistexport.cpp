@@ -133,6 +133,7 @@ private slots:
         QVERIFY(QFile::link("../elsewhere/nothing.mp3", path("music/dangling.mp3")));
         addSong("3", "Ünïcode Song", "Zoë", 180, path("music/Ünïcode Song.mp3"));
         addSong("1", "Deep", "", 170, path("music/sub dir/deep track.mp3"));
+        editSong("1", [](DBelement &record) { record.setLengthSeconds(245); });
         addSong("4", "Outside", "Far", 160, path("elsewhere/out.mp3"));
         addSong("2", "Linked", "L", 150, path("music/link.mp3"));
         addSong("5", "Missing", "M", 140, path("music/missing.mp3"));
@@ -153,7 +154,7 @@ private slots:
 
         const QMap<QString, QPair<QString, QString>> expected{
             {"Ünïcode Song", {"-1,Zoë - Ünïcode Song", "Ünïcode Song.mp3"}},
-            {"Deep", {"-1,Deep", "sub dir/deep track.mp3"}},
+            {"Deep", {"245,Deep", "sub dir/deep track.mp3"}},
             {"Outside", {"-1,Far - Outside", path("elsewhere/out.mp3")}},
             // The link as the library names it, not the file it leads to.
             {"Linked", {"-1,L - Linked", "link.mp3"}},

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -86,10 +87,10 @@ private slots:
             headers << table->model()->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(headers,
                  QStringList({"Title", "BPM", "Artist", "Album Title", "Genre", "Album Artist", "Composer", "iTunes",
-                              "iPhone", "PersistentID", "Location"}));
+                              "iPhone", "PersistentID", "Location", "Length"}));
         // Columns beyond the first ten wait until the user asks for them.
         for (int column = 0; column < table->model()->columnCount(); ++column)
-            QCOMPARE(table->isColumnHidden(column), column == ColumnLocation);
+            QCOMPARE(table->isColumnHidden(column), column >= ColumnLocation);
         QCOMPARE(table->model()->rowCount(), 0);
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), ColumnTitle);
@@ -118,8 +119,8 @@ private slots:
         }
         QVERIFY(!table->isColumnHidden(ColumnLocation));
         QCOMPARE(cellText(table->model(), 0, ColumnLocation), QStringLiteral("/music/song.mp3"));
-        for (int column = 0; column < ColumnCount - 1; ++column)
-            table->setColumnHidden(column, true);
+        for (int column = 0; column < ColumnCount; ++column)
+            table->setColumnHidden(column, column != ColumnLocation);
         QMenu menu;
         fillColumnMenu(menu, table);
         QVERIFY(menu.actions().at(ColumnLocation)->isChecked());
@@ -161,8 +162,37 @@ private slots:
         QCOMPARE(next.tableWidget->columnWidth(ColumnArtist), 222);
         QVERIFY(!next.tableWidget->isColumnHidden(ColumnLocation));
         QVERIFY(next.tableWidget->isColumnHidden(ColumnComposer));
+        // A column the user showed stays shown, the last one included.
+        window->tableWidget->setColumnHidden(ColumnLength, false);
+        window->saveViewState();
+        Tagdesk third;
+        third.restoreViewState();
+        QVERIFY(!third.tableWidget->isColumnHidden(ColumnLength));
+        for (const char *key : {"tableHeaderState", "tableColumnCount", "windowGeometry"})
+            QSettings().remove(QLatin1String(key));
+    }
+
+    // A view kept by a version with fewer columns still gives its sort and
+    // columns back; a column it did not know starts as a new user's does.
+    void viewStateOfFewerColumnsIsKept()
+    {
+        QStandardItemModel older(0, ColumnLength);
+        QTableView table;
+        table.setModel(&older);
+        table.setSortingEnabled(true);
+        table.sortByColumn(ColumnBpm, Qt::DescendingOrder);
+        table.setColumnHidden(ColumnComposer, true);
+        QSettings().setValue(QStringLiteral("tableHeaderState"), table.horizontalHeader()->saveState());
+        Tagdesk next;
+        next.restoreViewState();
+        const QHeaderView *header = next.tableWidget->horizontalHeader();
+        QCOMPARE(header->count(), int(ColumnCount));
+        QCOMPARE(header->sortIndicatorSection(), int(ColumnBpm));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QVERIFY(next.tableWidget->isColumnHidden(ColumnComposer));
+        QVERIFY(!next.tableWidget->isColumnHidden(ColumnLocation));
+        QVERIFY(next.tableWidget->isColumnHidden(ColumnLength));
         QSettings().remove(QStringLiteral("tableHeaderState"));
-        QSettings().remove(QStringLiteral("windowGeometry"));
     }
 
     void quitClosesThroughTheCloseHandler()

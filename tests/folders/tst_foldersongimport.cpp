@@ -93,6 +93,23 @@ private slots:
         QCOMPARE(window->libraryModel->rowCount(), 1);
     }
 
+    // The length the file's header gives; a file that gives none leaves the
+    // one the record has.
+    void takesTheLengthTheFileTells()
+    {
+        FoundSong song = foundSong("/m/a.mp3", "A", "");
+        song.tags.lengthSeconds = 245;
+        importFolderSong(song, true);
+        const DBelement &record = librarySong(QString::fromStdString(key));
+        QCOMPARE(record.lengthSeconds(), 245);
+        song.tags.lengthSeconds = 0;
+        importFolderSong(song, true);
+        QCOMPARE(record.lengthSeconds(), 245);
+        song.tags.lengthSeconds = 200;
+        importFolderSong(song, true);
+        QCOMPARE(record.lengthSeconds(), 200);
+    }
+
     // Outside the user's music source, a new song is marked as not in it and
     // a known song keeps its mark.
     void marksOnlyWhatTheMusicSourceHolds()

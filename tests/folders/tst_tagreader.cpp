@@ -69,6 +69,33 @@ private slots:
         QCOMPARE(tags->bpm, bpm);
     }
 
+    // The length comes from the audio's header, to the nearest second.
+    void readsHowLongTheAudioPlays_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("MP3") << "long.mp3" << 3.0 << 3;
+        QTest::newRow("M4A") << "long.m4a" << 3.0 << 3;
+        QTest::newRow("FLAC") << "long.flac" << 3.0 << 3;
+        QTest::newRow("Ogg Vorbis") << "long.ogg" << 3.0 << 3;
+        QTest::newRow("Opus") << "long.opus" << 3.0 << 3;
+        QTest::newRow("WAV, rounded up") << "long.wav" << 2.6 << 3;
+        QTest::newRow("AIFF, rounded down") << "long.aiff" << 2.4 << 2;
+        QTest::newRow("WAV, under half a second") << "short.wav" << 0.2 << 0;
+    }
+    void readsHowLongTheAudioPlays()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(double, seconds);
+        QFETCH(int, expected);
+        const QString path = dir.filePath(fileName);
+        QVERIFY(makeSongFile(path, {}, {}, seconds));
+        const std::optional<SongTags> tags = readSongTags(QFile::encodeName(path));
+        QVERIFY(tags);
+        QCOMPARE(tags->lengthSeconds, expected);
+    }
+
     // A WAV file may name its song in a RIFF INFO list (ffmpeg writes one),
     // in an ID3 chunk, or in both: each value comes from the ID3 chunk when
     // it holds one, else from the INFO list.

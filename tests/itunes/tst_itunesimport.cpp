@@ -70,6 +70,8 @@ private slots:
     void kindDecides_data();
     void kindDecides();
     void writesOneLinePerTrack();
+    void totalTimeGivesTheLength_data();
+    void totalTimeGivesTheLength();
     void fileWithBpmKeys();
     void realFiles_data();
     void realFiles();
@@ -308,11 +310,10 @@ void TestItunesImport::kindDecides()
 
 void TestItunesImport::writesOneLinePerTrack()
 {
-    const ItunesKeys tempo = {{"Name", "<string>Tempo</string>"},
-                              {"BPM", "<integer>122</integer>"},
-                              {"Persistent ID", "<string>00000000000000FF</string>"},
-                              {"Kind", "<string>MPEG audio file</string>"},
-                              {"Location", "<string>file:///Music/a%20b.mp3</string>"}};
+    const ItunesKeys tempo = {
+        {"Name", "<string>Tempo</string>"},           {"BPM", "<integer>122</integer>"},
+        {"Total Time", "<integer>245700</integer>"},  {"Persistent ID", "<string>00000000000000FF</string>"},
+        {"Kind", "<string>MPEG audio file</string>"}, {"Location", "<string>file:///Music/a%20b.mp3</string>"}};
     const ItunesKeys noID = {{"Name", "<string>No ID</string>"}, {"Persistent ID", "<string/>"}};
     const ItunesKeys video = {{"Persistent ID", "<string>FFFFFFFFFFFFFFFF</string>"},
                               {"Location", "<string>file://localhost/Movies/v.m4v</string>"},
@@ -328,6 +329,32 @@ void TestItunesImport::writesOneLinePerTrack()
     QCOMPARE(SongStore::library().size(), size_t(1));
     QCOMPARE(librarySong(QStringLiteral("255")).bpm(), 122);
     QCOMPARE(librarySong(QStringLiteral("255")).text(SongField::Location), QStringLiteral("/Music/a b.mp3"));
+    QCOMPARE(librarySong(QStringLiteral("255")).lengthSeconds(), 246);
+}
+
+// "Total Time" is in milliseconds; the song keeps the nearest second, and
+// nothing for a time that is none.
+void TestItunesImport::totalTimeGivesTheLength_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("rounded up") << QByteArray("<integer>245700</integer>") << 246;
+    QTest::newRow("rounded down") << QByteArray("<integer>245499</integer>") << 245;
+    QTest::newRow("zero") << QByteArray("<integer>0</integer>") << 0;
+    QTest::newRow("negative") << QByteArray("<integer>-5000</integer>") << 0;
+    QTest::newRow("not a number") << QByteArray("<string>long</string>") << 0;
+    QTest::newRow("beyond any song") << QByteArray("<integer>99999999999999999</integer>") << 0;
+}
+void TestItunesImport::totalTimeGivesTheLength()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, seconds);
+    ItunesKeys track = audioTrack("00000000000000FF", "Timed");
+    track.append({"Total Time", value});
+    writeItunesLibrary(itunesLibraryFile({itunesTrackDict(track)}));
+    QVERIFY(importFromItunes(*window));
+    QCOMPARE(librarySong(QStringLiteral("255")).lengthSeconds(), seconds);
+    QCOMPARE(cellText(window->libraryModel, 0, ColumnLength).isEmpty(), seconds == 0);
 }
 
 void TestItunesImport::fileWithBpmKeys()

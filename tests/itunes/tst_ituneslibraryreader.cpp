@@ -10,8 +10,8 @@
 // file finds; the tree reading below is the reference it is checked against.
 namespace {
 
-const QStringList actedOnKeys = {"Kind",  "BPM",          "Name",     "Artist",  "Album",
-                                 "Genre", "Album Artist", "Composer", "Location"};
+const QStringList actedOnKeys = {"Kind",  "BPM",          "Name",     "Artist",   "Album",
+                                 "Genre", "Album Artist", "Composer", "Location", "Total Time"};
 
 QString keyName(ItunesKey key) { return actedOnKeys.at(int(key)); }
 

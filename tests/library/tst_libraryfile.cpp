@@ -339,6 +339,61 @@ private slots:
         QCOMPARE(read.bpmExact(), exact);
     }
 
+    // The length goes after every other attribute, and only where the song
+    // has one; the file reads back to the same bytes.
+    void lengthIsWrittenLastAndReadBack()
+    {
+        addSong(QStringLiteral("1"), QStringLiteral("Timed"), QStringLiteral("128"));
+        addSong(QStringLiteral("2"), QStringLiteral("Untimed"), QStringLiteral("90"));
+        for (const char *id : {"1", "2"}) {
+            editSong(QString::fromLatin1(id), [](DBelement &song) {
+                song.setItunes(QStringLiteral("1"));
+                song.setIphone(QStringLiteral("0"));
+            });
+        }
+        editSong(QStringLiteral("1"), [](DBelement &song) {
+            song.setBpmExact(127.5);
+            song.setLengthSeconds(245);
+        });
+        QVERIFY(window->writeLibrary(path("length.tgd")));
+        const QByteArray written = readFile(path("length.tgd"));
+        QVERIFY2(written.contains(" bpmExact=\"127.5\" length=\"245\"/>\n <Element_Data persistentID=\"2\""),
+                 written.constData());
+        QCOMPARE(written.count("length="), 1);
+        load(path("length.tgd"));
+        QCOMPARE(librarySong(QStringLiteral("1")).lengthSeconds(), 245);
+        QVERIFY(!librarySong(QStringLiteral("2")).isSet(SongField::Length));
+        QVERIFY(window->writeLibrary(path("again.tgd")));
+        QCOMPARE(readFile(path("again.tgd")), written);
+    }
+
+    // A hand-edited length that is no positive whole number of seconds is
+    // none; a later element without one keeps the earlier one, as the
+    // location does.
+    void lengthAttributeIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("elements");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("seconds") << QByteArray("<Element_Data persistentID=\"1\" length=\"245\"/>") << 245;
+        QTest::newRow("absent") << QByteArray("<Element_Data persistentID=\"1\"/>") << 0;
+        QTest::newRow("zero") << QByteArray("<Element_Data persistentID=\"1\" length=\"0\"/>") << 0;
+        QTest::newRow("negative") << QByteArray("<Element_Data persistentID=\"1\" length=\"-4\"/>") << 0;
+        QTest::newRow("garbage") << QByteArray("<Element_Data persistentID=\"1\" length=\"4:05\"/>") << 0;
+        QTest::newRow("beyond an int") << QByteArray("<Element_Data persistentID=\"1\" length=\"99999999999\"/>") << 0;
+        QTest::newRow("later element without it")
+            << QByteArray("<Element_Data persistentID=\"1\" length=\"61\"/><Element_Data persistentID=\"1\"/>") << 61;
+    }
+    void lengthAttributeIsRead()
+    {
+        QFETCH(QByteArray, elements);
+        QFETCH(int, seconds);
+        writeFile(path("hand.tgd"), "<TAGDESK version=\"100\">" + elements + "</TAGDESK>");
+        load(path("hand.tgd"));
+        const DBelement &read = librarySong(QStringLiteral("1"));
+        QCOMPARE(read.lengthSeconds(), seconds);
+        QCOMPARE(read.isSet(SongField::Length), seconds > 0);
+    }
+
     void emptyLibraryIsReadWithinLoadFile()
     {
         QVERIFY(window->writeLibrary(path("empty.tgd")));

@@ -140,6 +140,24 @@ private slots:
         QCOMPARE(model.index(0, ColumnTitle).data().toString(), control);
     }
 
+    // The length shows as players show it and sorts as a number, an
+    // unknown one empty and last.
+    void lengthShowsAsMinutesAndSortsAsSeconds()
+    {
+        LibraryModel model(SongStore::library());
+        const QList<QPair<QString, int>> songs = {{"1", 245}, {"2", 59}, {"3", 0}, {"4", 3723}, {"5", 600}};
+        for (const auto &song : songs) {
+            addShown(song.first + QStringLiteral("::"));
+            editSong(song.first, [&song](DBelement &record) { record.setLengthSeconds(song.second); });
+        }
+        model.sort(ColumnLength);
+        QCOMPARE(ids(model), (QStringList{"2", "1", "5", "4", "3"}));
+        QCOMPARE(columnTexts(&model, ColumnLength), (QStringList{"0:59", "4:05", "10:00", "1:02:03", ""}));
+        QCOMPARE(model.index(0, ColumnLength).data(Qt::EditRole).toInt(), 59);
+        model.sort(ColumnLength, Qt::DescendingOrder);
+        QCOMPARE(ids(model), (QStringList{"3", "4", "5", "1", "2"}));
+    }
+
     void headerTextsCanBeRenamed()
     {
         LibraryModel model(SongStore::library());

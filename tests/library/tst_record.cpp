@@ -110,7 +110,7 @@ private slots:
             names << QString::fromLatin1(fieldName(SongField(field)));
         QCOMPARE(names,
                  (QStringList{"persistentID", "title", "bpm", "artist", "albumTitle", "genre", "albumArtist",
-                              "composer", "iTunes", "iPhone", "location", "userChanged", "phoneID"}));
+                              "composer", "iTunes", "iPhone", "location", "userChanged", "phoneID", "length"}));
     }
 
     void textSettersKeepTextUnchanged()

@@ -6,9 +6,10 @@
 
 bool haveFfmpeg() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
 
-bool makeSongFile(const QString &path, const QStringList &metadata, const QStringList &extraArgs)
+bool makeSongFile(const QString &path, const QStringList &metadata, const QStringList &extraArgs, double seconds)
 {
-    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.2"};
+    QStringList args{
+        "-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)};
     for (const QString &entry : metadata)
         args << "-metadata" << entry;
     args << extraArgs << path;

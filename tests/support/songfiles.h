@@ -6,10 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-// Audio files made for a test by ffmpeg: a fifth of a second of a sine tone
-// in the format the extension names, tagged with "key=value" metadata.
+// Audio files made for a test by ffmpeg: a sine tone of the given seconds in
+// the format the extension names, tagged with "key=value" metadata.
 // extraArgs go to the output (for example "-id3v2_version", "3").
-bool makeSongFile(const QString &path, const QStringList &metadata = {}, const QStringList &extraArgs = {});
+bool makeSongFile(const QString &path, const QStringList &metadata = {}, const QStringList &extraArgs = {},
+                  double seconds = 0.2);
 
 // A fifth of a second of silence as a WAV file (8 kHz, mono, 16 bits),
 // written without ffmpeg: for tests that must not start a process.
