@@ -51,6 +51,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     setUpTagWriting();
     setUpFilterBar();
     setUpLists();
+    setUpTapping();
     connect(actionFrom_Music_Folder, &QAction::triggered, this, &Tagdesk::fromMusicFolder);
     connect(actionItunes_Music_Folder, &QAction::triggered, this, &Tagdesk::whereItunesSongsAre);
     connect(actionExport_Playlist, &QAction::triggered, this, &Tagdesk::exportPlaylist);

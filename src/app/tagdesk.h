@@ -5,6 +5,7 @@
 #include "analysis/analysisprograms.h"
 #include "app/activities.h"
 #include "library/bpmlevel.h"
+#include "library/taptempo.h"
 #include "tags/bpmtagqueue.h"
 #include "folders/folderimport.h"
 #include "table/libraryfiltermodel.h"
@@ -12,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 
 class DBelement;
 class ProblemList;
@@ -47,6 +49,7 @@ class QPushButton;
 //   tagdesk_lists.cpp        the Lists menu: saved filters, and their playlists
 //   tagdesk_undo.cpp         Undo and Redo
 //   tagdesk_problems.cpp     the Problems window: what each activity passed over, and why
+//   tagdesk_tap.cpp          Tap BPM: a tempo tapped by hand
 class Tagdesk : public QMainWindow, public Ui::tagdesk
 {
     Q_OBJECT
@@ -131,6 +134,11 @@ public slots:
     void undoEdit();
     void redoEdit();
     void showProblems();
+    // One tap on the beat of the selected song; after a few, Enter in the
+    // table sets the tapped BPM.
+    void tapBpm();
+    void setTappedBpm();
+    void stopTapping();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -195,6 +203,10 @@ public:
 
     // Stops a run under way at once: its children end and their WAV files go.
     void stopAnalysisRun();
+
+    // The time of a tap, in milliseconds of a steady clock; tests put a clock
+    // of their own here.
+    std::function<qint64()> tapClock;
 
 private:
     // file commands
@@ -261,6 +273,15 @@ private:
     void setUpProblems();
     void showProblemCount(qsizetype count);
     QPushButton *problemsButton = nullptr;
+    // Tap BPM: the taps of one song, a button to tap with the mouse, and Enter
+    // and Esc in the table while tapping.
+    void setUpTapping();
+    void showTapping();
+    TapTempo tapping;
+    std::string tappedSong;
+    QPushButton *tapButton = nullptr;
+    QAction *setTappedBpmAction = nullptr;
+    QAction *stopTappingAction = nullptr;
     // writing BPM tags
     void setUpTagWriting();
     // Writes a song's new BPM into its file when the user asked for that.

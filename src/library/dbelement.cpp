@@ -83,6 +83,13 @@ void DBelement::setBpmExact(double tempo)
     exactBpm = bpmValue != 0 && tempo != bpmValue ? tempo : 0;
 }
 
+void DBelement::setUserBpm(int bpm)
+{
+    setBPM(bpm);
+    setBpmAlternative(0);
+    setBpmLocked(true);
+}
+
 void DBelement::setLevels(const BpmLevels &levels)
 {
     setBpmExact(levels.tempo);

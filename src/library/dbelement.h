@@ -69,6 +69,9 @@ public:
     void setBpmAlternative(int bpm);
     void setLevels(const BpmLevels &levels);
     void setBpmLocked(bool locked) { lockedBpm = locked; }
+    // A BPM the user gave (typed or tapped): it settles the level, so the
+    // Alternative goes, and it is locked.
+    void setUserBpm(int bpm);
     // A length of 0 or less is not known: the field is then not set.
     void setLengthSeconds(int seconds);
 

@@ -195,11 +195,7 @@ bool LibraryModel::setData(const QModelIndex &index, const QVariant &value, int 
     // Only an edit by hand settles a song's level, and the user's own BPM is
     // kept from then on.
     SongStore::Step step(store, QStringLiteral("Edit BPM"));
-    store.change(key, [bpm](DBelement &record) {
-        record.setBPM(bpm);
-        record.setBpmAlternative(0);
-        record.setBpmLocked(true);
-    });
+    store.change(key, [bpm](DBelement &record) { record.setUserBpm(bpm); });
     emit bpmEdited(key);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "testenvironment.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
@@ -289,6 +290,102 @@ private slots:
         QCOMPARE(other.bpmAlternative(), 180);
         editSong(QStringLiteral("2"), [](DBelement &record) { record.setBPM(QStringLiteral("95")); });
         QCOMPARE(bpmCell(QStringLiteral("2")).data(Qt::ToolTipRole).toString(), QStringLiteral("Maybe 180"));
+    }
+
+    // Tap BPM: T on the beat (or the status bar's button), Enter sets the
+    // tapped BPM of the selected song, locked and settled, as one step of Undo.
+    void tappedBpmIsSetLockedAndUndoable()
+    {
+        addSong(QStringLiteral("1"), 62.5, 127);
+        addSong(QStringLiteral("2"), 90, 180);
+        select(QStringLiteral("1"));
+        qint64 now = 0;
+        window->tapClock = [&now] { return now; };
+        QTableView *table = window->tableWidget;
+        table->setFocus();
+        auto *tapButton = window->findChild<QPushButton *>(QStringLiteral("tapButton"));
+        QVERIFY(tapButton && !tapButton->isVisible());
+        for (int tap = 0; tap < 3; ++tap, now += 469)
+            QTest::keyClick(table, Qt::Key_T);
+        QVERIFY(tapButton->isVisible());
+        QCOMPARE(messages.last(), QStringLiteral("Tap BPM: 127.9 BPM from 3 taps; tap at least 4 times, Esc stops"));
+        tapButton->click();
+        QCOMPARE(window->statusbar->currentMessage(),
+                 QStringLiteral("Tap BPM: 127.9 BPM from 4 taps; Enter sets it, Esc stops"));
+        QTest::keyClick(table, Qt::Key_Return);
+
+        const DBelement &tapped = librarySong(QStringLiteral("1"));
+        QCOMPARE(tapped.bpm(), 128);
+        QCOMPARE(tapped.bpmExact(), 128.);
+        QCOMPARE(tapped.bpmAlternative(), 0);
+        QVERIFY(tapped.bpmLocked());
+        QCOMPARE(librarySong(QStringLiteral("2")).bpm(), 90);
+        QVERIFY(window->modified);
+        QVERIFY(!tapButton->isVisible());
+        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("BPM 128 tapped for Song 1"));
+
+        QCOMPARE(window->actionUndo->text(), QStringLiteral("Undo Tap BPM"));
+        window->actionUndo->trigger();
+        QCOMPARE(tapped.bpm(), 63);
+        QCOMPARE(tapped.bpmAlternative(), 127);
+        QVERIFY(!tapped.bpmLocked());
+    }
+
+    // What sets nothing: too few taps, a pause before the last, a tempo out
+    // of range, Esc, another song selected, or not one song to tap.
+    void tappingThatSetsNothing_data()
+    {
+        QTest::addColumn<QList<int>>("gaps"); // before each tap after the first
+        QTest::addColumn<int>("keyBeforeEnter"); // 0 for none
+        QTest::addColumn<QString>("selection"); // "1", "1 then 2" (after the taps) or "1 and 2"
+        QTest::addColumn<QString>("lastMessage");
+        const QString needMore = QStringLiteral("; tap at least 4 times, Esc stops");
+        const QString ready = QStringLiteral("Tap BPM: 127.9 BPM from 4 taps; Enter sets it, Esc stops");
+        QTest::newRow("too few taps") << QList<int>{469, 469} << 0 << "1"
+                                      << QStringLiteral("Tap BPM: 127.9 BPM from 3 taps") + needMore;
+        QTest::newRow("a pause starts over")
+            << QList<int>{469, 469, 469, 2000} << 0 << "1" << QStringLiteral("Tap BPM: tap on the beat") + needMore;
+        QTest::newRow("too fast") << QList<int>{250, 250, 250, 250} << 0 << "1"
+                                  << "A tapped 240.0 BPM is outside 50-200: the BPM stays as it was.";
+        QTest::newRow("Esc") << QList<int>{469, 469, 469} << int(Qt::Key_Escape) << "1" << ready;
+        QTest::newRow("another song selected") << QList<int>{469, 469, 469} << 0 << "1 then 2" << ready;
+        QTest::newRow("two songs selected") << QList<int>() << 0 << "1 and 2"
+                                            << "Select one song to tap its BPM.";
+    }
+    void tappingThatSetsNothing()
+    {
+        QFETCH(QList<int>, gaps);
+        QFETCH(int, keyBeforeEnter);
+        QFETCH(QString, selection);
+        QFETCH(QString, lastMessage);
+        addSong(QStringLiteral("1"), 62.5, 127);
+        addSong(QStringLiteral("2"), 90, 180);
+        select(QStringLiteral("1"));
+        if (selection == QLatin1String("1 and 2"))
+            select(QStringLiteral("2"));
+        qint64 now = 0;
+        window->tapClock = [&now] { return now; };
+        QTableView *table = window->tableWidget;
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_T);
+        for (int gap : gaps) {
+            now += gap;
+            QTest::keyClick(table, Qt::Key_T);
+        }
+        if (keyBeforeEnter)
+            QTest::keyClick(table, Qt::Key(keyBeforeEnter));
+        if (selection == QLatin1String("1 then 2")) {
+            table->selectionModel()->clearSelection();
+            select(QStringLiteral("2"));
+        }
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(messages.last(), lastMessage);
+        for (const char *id : {"1", "2"})
+            QVERIFY(!librarySong(QString::fromLatin1(id)).bpmLocked());
+        QCOMPARE(librarySong(QStringLiteral("1")).bpm(), 63);
+        QVERIFY(!window->modified);
+        if (keyBeforeEnter || selection != QLatin1String("1"))
+            QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("tapButton"))->isVisible());
     }
 
     void bpmRangeDialog_data()
