@@ -1,4 +1,5 @@
 #include "analysis/childoutput.h"
+#include "library/bpmrange.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -89,7 +90,7 @@ int acceptedBpm(const QString &bpmText)
     const float tempo = bpmText.toFloat();
     // Compared before truncation, so no value (NaN, huge) is ever converted
     // out of the int range; 50 <= tempo < 201 is exactly a whole 50 to 200.
-    if (!(tempo >= 50.0f && tempo < 201.0f))
+    if (!(tempo >= lowestBpm && tempo < highestBpm + 1))
         return 0;
     return static_cast<int>(tempo);
 }

@@ -1,6 +1,7 @@
 #include "app/tagdesk.h"
 #include "library/songstore.h"
 #include "table/columns.h"
+#include "library/bpmrange.h"
 
 #include <QMessageBox>
 #include <iostream>
@@ -32,7 +33,7 @@ namespace {
 bool bpmNeedsReset(const DBelement &record)
 {
     const int bpm = record.bpm();
-    return !record.isSet(SongField::Bpm) || (bpm != 0 && (bpm < 50 || bpm > 200));
+    return !record.isSet(SongField::Bpm) || (bpm != 0 && !BpmRange().contains(bpm));
 }
 
 } // namespace

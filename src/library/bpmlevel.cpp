@@ -1,4 +1,5 @@
 #include "library/bpmlevel.h"
+#include "library/bpmrange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,7 @@ namespace {
 
 using Kind = LevelOutcome::Kind;
 
-bool inBpmRange(int bpm) { return bpm >= 50 && bpm <= 200; }
+bool inBpmRange(int bpm) { return BpmRange().contains(bpm); }
 
 // x 3/2 then x 2/3 may miss the whole number it started from by a rounding
 // error in the last bits; such a tempo is that whole number.
@@ -22,7 +23,7 @@ LevelOutcome scaled(const BpmLevels &levels, int numerator, int denominator)
     if (!inBpmRange(levels.bpm()))
         return {Kind::Unchanged, levels};
     const double tempo = withoutRoundingError(levels.tempo * numerator / denominator);
-    if (!(tempo >= 50 && tempo <= 200))
+    if (!(tempo >= lowestBpm && tempo <= highestBpm))
         return {Kind::Unchanged, levels};
     return {Kind::Changed, {tempo, 0}};
 }
@@ -40,9 +41,9 @@ int BpmLevels::bpm() const { return wholeBpm(tempo); }
 
 int wholeBpm(double tempo)
 {
-    if (!(tempo > 0 && tempo < 201))
+    if (!(tempo > 0 && tempo < highestBpm + 1))
         return 0;
-    return std::min(int(std::lround(tempo)), 200);
+    return std::min(int(std::lround(tempo)), highestBpm);
 }
 
 LevelOutcome levelChange(LevelCommand command, const BpmLevels &levels, bool locked)

@@ -1,5 +1,6 @@
 #include "library/dbelement.h"
 #include "library/bpmtext.h"
+#include "library/bpmrange.h"
 
 #include <algorithm>
 #include <iterator>
@@ -104,7 +105,7 @@ bool DBelement::sameValues(const DBelement &other) const
         && deviceBPM == other.deviceBPM && isProtected == other.isProtected;
 }
 
-void DBelement::setBpmAlternative(int bpm) { alternativeBpm = bpm >= 50 && bpm <= 200 ? bpm : 0; }
+void DBelement::setBpmAlternative(int bpm) { alternativeBpm = BpmRange().contains(bpm) ? bpm : 0; }
 
 void DBelement::setLengthSeconds(int seconds)
 {

@@ -1,4 +1,5 @@
 #include "library/itunesrules.h"
+#include "library/bpmrange.h"
 
 #include <QUrl>
 
@@ -14,7 +15,7 @@ bool kindIsProtected(const QString &kind) { return kind.contains(QLatin1String("
 bool takesItunesBpm(int currentBpm, bool locked, const QString &itunesBpm)
 {
     const float bpm = itunesBpm.toFloat();
-    return currentBpm <= 0 && !locked && bpm >= 50.0f && bpm <= 200.0f;
+    return currentBpm <= 0 && !locked && bpm >= lowestBpm && bpm <= highestBpm;
 }
 
 QString locationPath(const QString &location) { return QUrl(location).toLocalFile(); }

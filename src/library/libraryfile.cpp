@@ -4,6 +4,7 @@
 #include "library/bpmtext.h"
 
 #include "library/libraryfilereader.h"
+#include "library/bpmrange.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -66,7 +67,7 @@ bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
             setText(field, value(field));
     }
     const int bpm = bpmFromText(value(SongField::Bpm));
-    const bool bpmInRange = bpm == 0 || (bpm >= 50 && bpm <= 200);
+    const bool bpmInRange = bpm == 0 || BpmRange().contains(bpm);
     setBPM(bpmInRange ? value(SongField::Bpm) : QString());
     setBpmAlternative(bpmFromText(attributes.value(QLatin1String("bpmAlternative")).toString()));
     if (attributes.hasAttribute(attributeName(SongField::Location)))

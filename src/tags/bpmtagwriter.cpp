@@ -1,6 +1,7 @@
 #include "tags/bpmtagwriter.h"
 #include "tags/bpmtagformat.h"
 #include "tags/fdstream.h"
+#include "library/bpmrange.h"
 
 #include <QFile>
 
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int lowestBpm = 50;
-constexpr int highestBpm = 200;
 // Room left in a file name for the copy's prefix and suffix.
 constexpr int longestTempStem = 200;
 const char tempSuffix[] = ".bpmwrite";

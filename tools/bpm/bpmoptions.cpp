@@ -1,5 +1,7 @@
 #include "bpmoptions.h"
 
+#include "library/bpmrange.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QThread>
@@ -65,7 +67,7 @@ BpmOptions parseBpmOptions(const QStringList &arguments, QString *error)
             QRegularExpression(QStringLiteral("^\\s*(\\d{1,3})\\s*-\\s*(\\d{1,3})\\s*$")).match(text);
         options.rangeLow = match.hasMatch() ? match.captured(1).toInt() : 0;
         options.rangeHigh = match.hasMatch() ? match.captured(2).toInt() : 0;
-        if (!match.hasMatch() || options.rangeLow < 50 || options.rangeHigh > 200
+        if (!match.hasMatch() || options.rangeLow < lowestBpm || options.rangeHigh > highestBpm
             || options.rangeLow >= options.rangeHigh) {
             *error = QStringLiteral("--range wants MIN-MAX, whole tempos with 50 <= MIN < MAX <= 200 "
                                     "(e.g. 70-140), not \"%1\"")
