@@ -1,22 +1,13 @@
 #include "folders/songfile.h"
+#include "tags/audioformats.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 
 bool isSongFileName(const QByteArray &fileName)
 {
-    static const char *const extensions[] = {
-        "mp3", "m4a", "flac", "ogg", "oga", "opus", "wav", "aif", "aiff",
-    };
-    const qsizetype dot = fileName.lastIndexOf('.');
-    if (dot <= 0)
-        return false;
-    const QByteArray extension = fileName.mid(dot + 1).toLower();
-    for (const char *known : extensions) {
-        if (extension == known)
-            return true;
-    }
-    return false;
+    const AudioFormat *format = audioFormatOf(fileName);
+    return format && format->imported();
 }
 
 QString folderPersistentIDHex(const QByteArray &canonicalPath)

@@ -4,9 +4,9 @@
 #include <QString>
 
 // Whether a file name names a type of audio that both the tag reader and the
-// converter read: MP3, MP4 audio (AAC or ALAC), FLAC, Ogg Vorbis, Opus, WAV
-// and AIFF, told by the extension in any letter case. The file is taken only
-// when the tag reader then opens it.
+// converter read (tags/audioformats.h): MP3, MP4 audio (AAC or ALAC), FLAC,
+// Ogg Vorbis, Opus, WAV and AIFF, told by the extension in any letter case.
+// The file is taken only when the tag reader then opens it.
 bool isSongFileName(const QByteArray &fileName);
 
 // The persistent ID of a song found in a music folder: the first 8 bytes of

@@ -6,8 +6,6 @@
 #include "tags/streambytes.h"
 #include "tags/xiphcomments.h"
 
-#include <QFileInfo>
-
 #include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -142,26 +140,6 @@ TagEditOutcome editXiph(IOStream &stream, int bpm)
 }
 
 } // namespace
-
-AudioTagFormat audioTagFormatOf(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mp3"))
-        return AudioTagFormat::Mpeg;
-    if (suffix == QLatin1String("m4a") || suffix == QLatin1String("m4b") || suffix == QLatin1String("mp4"))
-        return AudioTagFormat::Mp4;
-    if (suffix == QLatin1String("flac"))
-        return AudioTagFormat::Flac;
-    if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga"))
-        return AudioTagFormat::Ogg;
-    if (suffix == QLatin1String("opus"))
-        return AudioTagFormat::Opus;
-    if (suffix == QLatin1String("wav"))
-        return AudioTagFormat::Wav;
-    if (suffix == QLatin1String("aif") || suffix == QLatin1String("aiff") || suffix == QLatin1String("aifc"))
-        return AudioTagFormat::Aiff;
-    return AudioTagFormat::Unknown;
-}
 
 TagEditOutcome setBpmInTag(IOStream &stream, AudioTagFormat format, int bpm)
 {

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "tags/audioformats.h"
 
 namespace TagLib {
 class IOStream;
 }
-
-// The kinds of audio file whose BPM tag can be written, told by file name.
-enum class AudioTagFormat { Unknown, Mpeg, Mp4, Flac, Ogg, Opus, Wav, Aiff };
-
-AudioTagFormat audioTagFormatOf(const QString &path);
 
 // NotKept: the tag holds something a save would lose, and nothing was written.
 enum class TagEditOutcome { Saved, NotReadable, NotKept, NotSaved };

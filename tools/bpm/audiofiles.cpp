@@ -3,6 +3,7 @@
 #include "folderfiles.h"
 
 #include "library/regularfile.h"
+#include "tags/audioformats.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +11,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-bool hasAudioSuffix(const QString &fileName)
-{
-    static const QSet<QString> audio{"mp3", "m4a", "m4b",  "mp4", "aac", "flac", "ogg", "oga", "opus",
-                                     "wav", "aif", "aiff", "wma", "ape", "wv",   "mpc", "alac"};
-    return audio.contains(QFileInfo(fileName).suffix().toLower());
-}
+bool hasAudioSuffix(const QString &fileName) { return audioFormatOf(fileName) != nullptr; }
 
 QString fileProblem(const QString &path)
 {

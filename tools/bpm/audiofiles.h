@@ -34,5 +34,6 @@ extern const QString notTextNameProblem;
 // as it may have become something else since the run began.
 QString fileProblem(const QString &path);
 
-// Whether a file name ends in one of the audio kinds the converter reads.
+// Whether a file name ends in one of the audio kinds the converter reads
+// (tags/audioformats.h).
 bool hasAudioSuffix(const QString &fileName);
