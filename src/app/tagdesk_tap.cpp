@@ -6,15 +6,12 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <cmath>
-#include <memory>
 
 void Tagdesk::setUpTapping()
 {
-    tapClock = [clock = std::make_shared<QElapsedTimer>()] {
-        if (!clock->isValid())
-            clock->start();
-        return clock->elapsed();
-    };
+    QElapsedTimer clock;
+    clock.start();
+    tapClock = [clock] { return clock.elapsed(); };
     tapButton = new QPushButton(tr("Tap"), statusbar);
     tapButton->setObjectName(QStringLiteral("tapButton"));
     // The table keeps the focus, so that Enter there sets the tapped BPM.
