@@ -1,6 +1,7 @@
 // The analyser's contract, through the real executable: one "BPM: " line, the
 // exact tempo for steady songs, "BPM: 0" (and no crash) for everything else; an
-// "Alternative: " line after it only when the metrical level is in doubt.
+// "Alternative: " line after it only when the metrical level is in doubt, and
+// a "FirstBeat: " line last whenever there is a tempo.
 #include "syntheticaudio.h"
 
 #include <QFile>
@@ -89,6 +90,8 @@ private slots:
     void printsExactTempo();
     void printsAlternativeOnlyWhenInDoubt_data();
     void printsAlternativeOnlyWhenInDoubt();
+    void printsTheFirstBeat_data();
+    void printsTheFirstBeat();
     void printsZeroWithoutBeat_data();
     void printsZeroWithoutBeat();
     void survivesMalformedFiles_data();
@@ -144,7 +147,8 @@ void TestBeatfindTool::printsExactTempo()
     QVERIFY(run.finished && !run.crashed);
     // Some of these leave the level in doubt (see printsAlternativeOnlyWhenInDoubt).
     const QRegularExpressionMatch line =
-        QRegularExpression(QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: \\d+\\.\\d\\d\\n)?$"))
+        QRegularExpression(
+            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: \\d+\\.\\d\\d\\n)?FirstBeat: \\d+\\.\\d{3}\\n$"))
             .match(run.output);
     QVERIFY2(line.hasMatch(), qPrintable(run.output));
     const double printed = line.captured(1).toDouble();
@@ -179,7 +183,8 @@ void TestBeatfindTool::printsAlternativeOnlyWhenInDoubt()
     const Run run = runOnDrums(pattern, bpm, chords);
     QVERIFY(run.finished && !run.crashed);
     const QRegularExpressionMatch lines =
-        QRegularExpression(QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: (\\d+\\.\\d\\d)\\n)?$"))
+        QRegularExpression(
+            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: (\\d+\\.\\d\\d)\\n)?FirstBeat: \\d+\\.\\d{3}\\n$"))
             .match(run.output);
     QVERIFY2(lines.hasMatch(), qPrintable(run.output));
     if (otherLevel == 0.0) {
@@ -192,6 +197,48 @@ void TestBeatfindTool::printsAlternativeOnlyWhenInDoubt()
     const bool asGiven = std::fabs(printed - bpm) < 0.15 && std::fabs(alternative - otherLevel) < 0.15;
     const bool swapped = std::fabs(printed - otherLevel) < 0.15 && std::fabs(alternative - bpm) < 0.15;
     QVERIFY2(asGiven || swapped, qPrintable(run.output));
+}
+
+// Songs that start after a known stretch of silence: the first beat printed
+// lies within 20 ms of the first hit, whatever the tempo, the drums and the
+// sample rate, also when the silence lasts longer than a beat.
+void TestBeatfindTool::printsTheFirstBeat_data()
+{
+    QTest::addColumn<int>("pattern");
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<int>("sampleRate");
+    QTest::newRow("clicks at 120") << int(Click) << 120.0 << 0.3 << 44100;
+    QTest::newRow("clicks at 95, 22 kHz") << int(Click) << 95.0 << 0.137 << 22050;
+    QTest::newRow("clicks at 174, nearly at once") << int(Click) << 174.0 << 0.05 << 44100;
+    QTest::newRow("clicks at 128 after 1.7 s") << int(Click) << 128.0 << 1.7 << 44100;
+    QTest::newRow("four on the floor at 126") << int(FourOnTheFloor) << 126.0 << 0.41 << 48000;
+    QTest::newRow("eighth hi-hat at 96") << int(EighthHiHat) << 96.0 << 0.222 << 44100;
+}
+
+void TestBeatfindTool::printsTheFirstBeat()
+{
+    QFETCH(int, pattern);
+    QFETCH(double, bpm);
+    QFETCH(double, offset);
+    QFETCH(int, sampleRate);
+    std::vector<float> song(static_cast<std::size_t>(std::lround(offset * sampleRate)), 0.0f);
+    const std::vector<float> drumsPlayed = synthetic::render(drums(pattern), bpm, 40.0, sampleRate);
+    song.insert(song.end(), drumsPlayed.begin(), drumsPlayed.end());
+    const QString path = dir.filePath(QStringLiteral("%1.wav").arg(QTest::currentDataTag()));
+    QVERIFY(synthetic::writeAudio(path, song, sampleRate, 2, kCdFormat));
+    const Run run = runBeatfind(path);
+    QVERIFY(run.finished && !run.crashed);
+    const QRegularExpressionMatch line =
+        QRegularExpression(QStringLiteral("\\nFirstBeat: (\\d+\\.\\d{3})\\n$")).match(run.output);
+    QVERIFY2(line.hasMatch(), qPrintable(run.output));
+    // The first hit, or the first of the beat grid the analyser chose (a
+    // beat at half the tempo may start on the second hit).
+    const double printed = line.captured(1).toDouble();
+    const double beat = 60.0 / bpm;
+    const double fromGrid = std::remainder(printed - offset, beat);
+    QVERIFY2(std::fabs(fromGrid) < 0.02, qPrintable(run.output));
+    QVERIFY2(printed > offset - 0.02 && printed < offset + 2 * beat, qPrintable(run.output));
 }
 
 void TestBeatfindTool::printsZeroWithoutBeat_data()

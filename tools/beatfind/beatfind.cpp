@@ -45,4 +45,13 @@ std::string alternativeLine(const TempoEstimate &estimate)
                                                                   : std::string();
 }
 
+std::string firstBeatLine(const TempoEstimate &estimate)
+{
+    if (!isTempo(estimate.bpm) || !(estimate.firstBeat >= 0.0))
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "FirstBeat: %.3f", estimate.firstBeat);
+    return text;
+}
+
 } // namespace beatfind

@@ -26,4 +26,8 @@ constexpr double kSnapBpm = 0.4;
 // or no tempo at all.
 std::string alternativeLine(const TempoEstimate &estimate);
 
+// The last line: "FirstBeat: " and the first beat's time in seconds with
+// three decimals; empty when there is no tempo.
+std::string firstBeatLine(const TempoEstimate &estimate);
+
 } // namespace beatfind

@@ -29,6 +29,12 @@ constexpr float kDrumLeak = 0.75f;
 // Beat candidates relative to the strongest pulse; 3/4 and 4/3 since the
 // strongest pulse may be a dotted figure, three quarters or four thirds of a beat.
 constexpr double kMetricalRatios[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 1.0, 4.0 / 3, 1.5, 2.0, 3.0, 4.0};
+// From a sound's attack to the onset frame that shows it most: the spectrum's
+// window and the band flux lag the sound (measured on click tracks).
+constexpr double kOnsetDelaySeconds = 0.005;
+// The music has begun at the first onset this strong, as a share of the
+// strongest.
+constexpr float kMusicStartShare = 0.25f;
 
 std::vector<float> detrend(const std::vector<float> &flux, std::size_t halfWidth)
 {
@@ -163,6 +169,34 @@ std::vector<LevelEvidence> beatCandidates(const OnsetEnvelope &onsets, const Rhy
     return levels;
 }
 
+double firstBeatSeconds(const RhythmSignal &rhythm, double period)
+{
+    const std::vector<float> &envelope = rhythm.combined;
+    if (envelope.empty() || !(period >= 2.0) || rhythm.frameRate <= 0.0)
+        return -1.0;
+    const std::size_t bins = static_cast<std::size_t>(std::ceil(period));
+    const std::vector<double> profile = foldedProfile(envelope, period, bins);
+    const std::size_t peak =
+        static_cast<std::size_t>(std::max_element(profile.begin(), profile.end()) - profile.begin());
+    // The peak between bins, from a parabola through it and its neighbours.
+    const double left = profile[(peak + bins - 1) % bins], centre = profile[peak], right = profile[(peak + 1) % bins];
+    const double curvature = left - 2.0 * centre + right;
+    const double shift = curvature < 0.0 ? 0.5 * (left - right) / curvature : 0.0;
+    const double beatSeconds = period / rhythm.frameRate;
+    double phase = (static_cast<double>(peak) + shift) * period / static_cast<double>(bins) / rhythm.frameRate
+        - kOnsetDelaySeconds;
+    phase = std::fmod(phase, beatSeconds);
+    if (phase < 0.0)
+        phase += beatSeconds;
+    // The grid's first beat where the music is: a song may open with silence.
+    const float strongest = *std::max_element(envelope.begin(), envelope.end());
+    const auto start = std::find_if(envelope.begin(), envelope.end(),
+                                    [&](float value) { return value >= kMusicStartShare * strongest; });
+    const double startSeconds = static_cast<double>(start - envelope.begin()) / rhythm.frameRate - kOnsetDelaySeconds;
+    const double beatsBefore = std::ceil((startSeconds - phase) / beatSeconds - 0.5);
+    return phase + std::max(0.0, beatsBefore) * beatSeconds;
+}
+
 TempoEstimate estimateTempo(const OnsetEnvelope &onsets)
 {
     if (onsets.frameRate <= 0.0 || onsets.frames() < kMinSongSeconds * onsets.frameRate)
@@ -171,15 +205,15 @@ TempoEstimate estimateTempo(const OnsetEnvelope &onsets)
     const std::vector<LevelEvidence> levels = beatCandidates(onsets, rhythm);
     if (levels.empty())
         return {};
-    auto bpmOf = [&](const LevelEvidence &level) {
-        const double bpm = 60.0 * rhythm.frameRate / refinePeriod(rhythm.combined, level.period, 0.002);
-        return std::clamp(bpm, kMinBpm, kMaxBpm);
-    };
+    auto periodOf = [&](const LevelEvidence &level) { return refinePeriod(rhythm.combined, level.period, 0.002); };
+    auto bpmOf = [&](double period) { return std::clamp(60.0 * rhythm.frameRate / period, kMinBpm, kMaxBpm); };
     const LevelChoice choice = chooseBeatLevel(levels);
     TempoEstimate estimate;
-    estimate.bpm = bpmOf(levels[choice.beat]);
+    const double beatPeriod = periodOf(levels[choice.beat]);
+    estimate.bpm = bpmOf(beatPeriod);
     if (choice.unsure)
-        estimate.alternative = bpmOf(levels[choice.runnerUp]);
+        estimate.alternative = bpmOf(periodOf(levels[choice.runnerUp]));
+    estimate.firstBeat = firstBeatSeconds(rhythm, beatPeriod);
     return estimate;
 }
 

@@ -37,11 +37,18 @@ std::vector<LevelEvidence> beatCandidates(const OnsetEnvelope &onsets, const Rhy
 // The tempo a listener taps, in BPM within [kMinBpm, kMaxBpm], or 0 when the
 // song has no steady beat (silence, noise, too short); and, when the song
 // leaves the metrical level in doubt, the tempo of the runner-up level (else 0).
+// firstBeat: seconds from the start of the audio to the first beat of the
+// song's beat grid once its music has begun; negative when there is no tempo.
 struct TempoEstimate
 {
     double bpm = 0.0;
     double alternative = 0.0;
+    double firstBeat = -1.0;
 };
+
+// Where the beats of a period (in frames) lie in the rhythm: the first beat,
+// in seconds, at or after the first onset that stands out.
+double firstBeatSeconds(const RhythmSignal &rhythm, double period);
 
 TempoEstimate estimateTempo(const OnsetEnvelope &onsets);
 
