@@ -1,5 +1,6 @@
 #include "analysis/analysertempo.h"
 #include "analysis/childoutput.h"
+#include "library/dbelement.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ AnalyserTempo foldIntoRange(const AnalyserTempo &tempo, const BpmRange &range)
     if (!wholePartWithin(moved, range))
         return tempo;
     return {moved, tempo.bpm};
+}
+
+double analysedFirstBeat(const QList<QByteArray> &pieces)
+{
+    if (analyserTempo(pieces).bpm == 0)
+        return -1;
+    bool isNumber = false;
+    const double seconds = reportedFirstBeat(pieces).toDouble(&isNumber);
+    return isNumber && DBelement::isFirstBeat(seconds) ? seconds : -1;
 }
 
 std::optional<BpmLevels> analysedLevels(const QList<QByteArray> &pieces, const BpmRange &range)

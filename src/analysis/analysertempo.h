@@ -29,3 +29,7 @@ AnalyserTempo foldIntoRange(const AnalyserTempo &tempo, const BpmRange &range);
 // nothing when it found no tempo. Whole BPMs are the nearest whole numbers
 // (wholeBpm), so the double of 87.5 is the 175 an Alternative would name.
 std::optional<BpmLevels> analysedLevels(const QList<QByteArray> &pieces, const BpmRange &range);
+
+// Where the analyser put the song's first beat, in seconds from its start;
+// negative when it named none beside a BPM, or no time a song can have.
+double analysedFirstBeat(const QList<QByteArray> &pieces);

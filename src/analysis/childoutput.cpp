@@ -85,6 +85,8 @@ QString reportedBpm(const QList<QByteArray> &pieces) { return lastLabelValue(pie
 
 QString reportedAlternative(const QList<QByteArray> &pieces) { return lastLabelValue(pieces, "Alternative:", 13); }
 
+QString reportedFirstBeat(const QList<QByteArray> &pieces) { return lastLabelValue(pieces, "FirstBeat:", 11); }
+
 int acceptedBpm(const QString &bpmText)
 {
     const float tempo = bpmText.toFloat();

@@ -41,6 +41,10 @@ QString reportedBpm(const QList<QByteArray> &pieces);
 // it names when unsure of the level; empty when it printed none.
 QString reportedAlternative(const QList<QByteArray> &pieces);
 
+// The value of the analyser's last "FirstBeat:" line, the seconds from the
+// start of the song to its first beat; empty when it printed none.
+QString reportedFirstBeat(const QList<QByteArray> &pieces);
+
 // Whether a reported tempo is one, as the whole part of the text read as a
 // float: that whole part when it lies within 50 to 200, 0 otherwise. The song
 // itself shows an accepted tempo rounded (wholeBpm).

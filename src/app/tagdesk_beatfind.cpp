@@ -222,7 +222,11 @@ bool Tagdesk::applySongResult(const QString &id, const QString &title, const Son
         ++run.lockedKept;
         return true;
     }
-    store.change(key, [&levels](DBelement &song) { song.setLevels(*levels); });
+    const double firstBeat = analysedFirstBeat(result.analyserPieces);
+    store.change(key, [&](DBelement &song) {
+        song.setLevels(*levels);
+        song.setFirstBeatSeconds(firstBeat);
+    });
     writeBpmAfterBeatFind(*record);
     return true;
 }

@@ -101,8 +101,8 @@ bool DBelement::sameValues(const DBelement &other) const
 {
     return std::equal(std::begin(texts), std::end(texts), std::begin(other.texts)) && bpmValue == other.bpmValue
         && alternativeBpm == other.alternativeBpm && exactBpm == other.exactBpm && length == other.length
-        && lockedBpm == other.lockedBpm && flags == other.flags && setFields == other.setFields
-        && deviceBPM == other.deviceBPM && isProtected == other.isProtected;
+        && firstBeat == other.firstBeat && lockedBpm == other.lockedBpm && flags == other.flags
+        && setFields == other.setFields && deviceBPM == other.deviceBPM && isProtected == other.isProtected;
 }
 
 void DBelement::setBpmAlternative(int bpm) { alternativeBpm = BpmRange().contains(bpm) ? bpm : 0; }

@@ -43,6 +43,12 @@ public:
     bool bpmLocked() const { return lockedBpm; }
     // How long the song plays in whole seconds; 0 when not known.
     int lengthSeconds() const { return length; }
+    // Seconds from the start of the song's file to its first beat, as the
+    // analyser found it; negative when not known. A BPM the user changes
+    // keeps it: the beats stay where they are.
+    double firstBeatSeconds() const { return firstBeat; }
+    // Whether a time can be a song's first beat: from 0 up to a day.
+    static bool isFirstBeat(double seconds) { return seconds >= 0 && seconds < 86400; }
 
     // Sets a field from text: a text as it is, the BPM and the length as whole
     // numbers, a flag from "1" or "true".
@@ -74,14 +80,17 @@ public:
     void setUserBpm(int bpm);
     // A length of 0 or less is not known: the field is then not set.
     void setLengthSeconds(int seconds);
+    // A time that is no first beat (isFirstBeat) is none.
+    void setFirstBeatSeconds(double seconds) { firstBeat = isFirstBeat(seconds) ? seconds : -1; }
 
     // Writes the record as one "Element_Data" element of a library file:
     // the ten stored fields, then the Alternative, the location, the phone's
-    // ID, the lock, the exact tempo and the length when the record has them.
+    // ID, the lock, the exact tempo, the length and the first beat when the
+    // record has them.
     void saveDom(QXmlStreamWriter &writer) const;
     // Sets the stored fields from an "Element_Data" element's attributes;
-    // an absent attribute empties its field. The location, the phone's ID and
-    // the length are set only when the element has them; an exact tempo only when it
+    // an absent attribute empties its field. The location, the phone's ID,
+    // the length and the first beat are set only when the element has them; an exact tempo only when it
     // comes to the BPM. A BPM outside 50 to 200 becomes none; false then,
     // so that the reader can name such songs once, after the read.
     bool loadDom(const QXmlStreamAttributes &attributes);
@@ -114,6 +123,7 @@ private:
     // 0 when the whole BPM is the exact tempo.
     double exactBpm = 0;
     int length = 0;
+    double firstBeat = -1;
     bool lockedBpm = false;
     quint16 flags = 0;
     quint16 setFields = 0;

@@ -57,6 +57,9 @@ void DBelement::saveDom(QXmlStreamWriter &writer) const
                               QString::number(bpmExact(), 'g', QLocale::FloatingPointShortest));
     if (isSet(SongField::Length))
         writer.writeAttribute(attributeName(SongField::Length), text(SongField::Length));
+    if (firstBeatSeconds() >= 0)
+        writer.writeAttribute(QStringLiteral("firstBeat"),
+                              QString::number(firstBeatSeconds(), 'g', QLocale::FloatingPointShortest));
 }
 
 bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
@@ -76,6 +79,11 @@ bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
         setPhoneID(value(SongField::PhoneID));
     if (attributes.hasAttribute(attributeName(SongField::Length)))
         setText(SongField::Length, value(SongField::Length));
+    if (attributes.hasAttribute(QLatin1String("firstBeat"))) {
+        bool isSeconds = false;
+        const double seconds = attributes.value(QLatin1String("firstBeat")).toDouble(&isSeconds);
+        setFirstBeatSeconds(isSeconds ? seconds : -1);
+    }
     setBpmLocked(flagFromText(attributes.value(QLatin1String("bpmLocked")).toString()));
     // An exact tempo that does not come to the stored BPM was not written
     // with it: the BPM counts.

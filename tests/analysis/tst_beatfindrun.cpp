@@ -236,6 +236,31 @@ private slots:
         QCOMPARE(run.messages.first(), solved ? completed : QStringLiteral("beatfind can't solve: Level"));
     }
 
+    // A found tempo brings its first beat, which replaces the one the song
+    // had; an unsolved song keeps its own.
+    void firstBeatComesWithTheTempo_data()
+    {
+        QTest::addColumn<QByteArray>("analyserOutput");
+        QTest::addColumn<double>("firstBeat"); // -1: none
+        QTest::newRow("found") << QByteArray("BPM: 120\nFirstBeat: 0.512\n") << 0.512;
+        QTest::newRow("before the BPM line") << QByteArray("FirstBeat: 0.25\nBPM: 120\n") << 0.25;
+        QTest::newRow("none named") << QByteArray("BPM: 120\n") << -1.;
+        QTest::newRow("negative") << QByteArray("BPM: 120\nFirstBeat: -2\n") << -1.;
+        QTest::newRow("not a number") << QByteArray("BPM: 120\nFirstBeat: nan\n") << -1.;
+        QTest::newRow("no tempo") << QByteArray("BPM: 0\nFirstBeat: 0.5\n") << 1.25;
+    }
+    void firstBeatComesWithTheTempo()
+    {
+        QFETCH(QByteArray, analyserOutput);
+        QFETCH(double, firstBeat);
+        RunFixture run;
+        const DBelement &record = run.addSong("7", "Beat", run.standIns.addSong("beat", analyserOutput),
+                                              [](DBelement &song) { song.setFirstBeatSeconds(1.25); });
+        run.select({"7"});
+        QVERIFY(run.runToEnd());
+        QCOMPARE(record.firstBeatSeconds(), firstBeat);
+    }
+
     // Locked songs are not analysed and keep their BPM, Alternative and file
     // as they are, whether the run takes one song at a time or several; the
     // end of the run counts them.

@@ -339,9 +339,9 @@ private slots:
         QCOMPARE(read.bpmExact(), exact);
     }
 
-    // The length goes after every other attribute, and only where the song
-    // has one; the file reads back to the same bytes.
-    void lengthIsWrittenLastAndReadBack()
+    // The length and then the first beat go after every other attribute, and
+    // only where the song has them; the file reads back to the same bytes.
+    void lengthAndFirstBeatAreWrittenLastAndReadBack()
     {
         addSong(QStringLiteral("1"), QStringLiteral("Timed"), QStringLiteral("128"));
         addSong(QStringLiteral("2"), QStringLiteral("Untimed"), QStringLiteral("90"));
@@ -354,17 +354,47 @@ private slots:
         editSong(QStringLiteral("1"), [](DBelement &song) {
             song.setBpmExact(127.5);
             song.setLengthSeconds(245);
+            song.setFirstBeatSeconds(0.512);
         });
         QVERIFY(window->writeLibrary(path("length.tgd")));
         const QByteArray written = readFile(path("length.tgd"));
-        QVERIFY2(written.contains(" bpmExact=\"127.5\" length=\"245\"/>\n <Element_Data persistentID=\"2\""),
+        QVERIFY2(written.contains(" bpmExact=\"127.5\" length=\"245\" firstBeat=\"0.512\"/>\n"
+                                  " <Element_Data persistentID=\"2\""),
                  written.constData());
         QCOMPARE(written.count("length="), 1);
+        QCOMPARE(written.count("firstBeat="), 1);
         load(path("length.tgd"));
         QCOMPARE(librarySong(QStringLiteral("1")).lengthSeconds(), 245);
+        QCOMPARE(librarySong(QStringLiteral("1")).firstBeatSeconds(), 0.512);
         QVERIFY(!librarySong(QStringLiteral("2")).isSet(SongField::Length));
+        QVERIFY(librarySong(QStringLiteral("2")).firstBeatSeconds() < 0);
         QVERIFY(window->writeLibrary(path("again.tgd")));
         QCOMPARE(readFile(path("again.tgd")), written);
+    }
+
+    // A hand-edited first beat that is no time from 0 up to a day is none.
+    void firstBeatAttributeIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // empty: no attribute
+        QTest::addColumn<double>("seconds"); // -1: none
+        QTest::newRow("seconds") << QByteArray("0.512") << 0.512;
+        QTest::newRow("the very start") << QByteArray("0") << 0.;
+        QTest::newRow("absent") << QByteArray() << -1.;
+        QTest::newRow("negative") << QByteArray("-0.5") << -1.;
+        QTest::newRow("garbage") << QByteArray("soon") << -1.;
+        QTest::newRow("not a number") << QByteArray("nan") << -1.;
+        QTest::newRow("infinite") << QByteArray("inf") << -1.;
+        QTest::newRow("beyond a day") << QByteArray("1e9") << -1.;
+    }
+    void firstBeatAttributeIsRead()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(double, seconds);
+        const QByteArray attribute = value.isEmpty() ? QByteArray() : " firstBeat=\"" + value + "\"";
+        writeFile(path("hand.tgd"),
+                  "<TAGDESK version=\"100\"><Element_Data persistentID=\"1\" bpm=\"120\"" + attribute + "/></TAGDESK>");
+        load(path("hand.tgd"));
+        QCOMPARE(librarySong(QStringLiteral("1")).firstBeatSeconds(), seconds);
     }
 
     // A hand-edited length that is no positive whole number of seconds is
