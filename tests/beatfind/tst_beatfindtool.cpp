@@ -209,6 +209,8 @@ void TestBeatfindTool::printsTheFirstBeat_data()
     QTest::addColumn<double>("offset");
     QTest::addColumn<int>("sampleRate");
     QTest::newRow("clicks at 120") << int(Click) << 120.0 << 0.3 << 44100;
+    QTest::newRow("clicks at 120 from the very start") << int(Click) << 120.0 << 0.0 << 44100;
+    QTest::newRow("backbeat at 100 from the very start") << int(Backbeat) << 100.0 << 0.0 << 44100;
     QTest::newRow("clicks at 95, 22 kHz") << int(Click) << 95.0 << 0.137 << 22050;
     QTest::newRow("clicks at 174, nearly at once") << int(Click) << 174.0 << 0.05 << 44100;
     QTest::newRow("clicks at 128 after 1.7 s") << int(Click) << 128.0 << 1.7 << 44100;
@@ -230,15 +232,16 @@ void TestBeatfindTool::printsTheFirstBeat()
     const Run run = runBeatfind(path);
     QVERIFY(run.finished && !run.crashed);
     const QRegularExpressionMatch line =
-        QRegularExpression(QStringLiteral("\\nFirstBeat: (\\d+\\.\\d{3})\\n$")).match(run.output);
+        QRegularExpression(QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n.*FirstBeat: (\\d+\\.\\d{3})\\n$"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(run.output);
     QVERIFY2(line.hasMatch(), qPrintable(run.output));
-    // The first hit, or the first of the beat grid the analyser chose (a
-    // beat at half the tempo may start on the second hit).
-    const double printed = line.captured(1).toDouble();
-    const double beat = 60.0 / bpm;
-    const double fromGrid = std::remainder(printed - offset, beat);
-    QVERIFY2(std::fabs(fromGrid) < 0.02, qPrintable(run.output));
-    QVERIFY2(printed > offset - 0.02 && printed < offset + 2 * beat, qPrintable(run.output));
+    // The first hit; at half the tempo the beat may as well start on the second.
+    const double printed = line.captured(2).toDouble();
+    const bool halfTempo = std::fabs(line.captured(1).toDouble() - bpm / 2) < 0.5;
+    const bool onFirst = std::fabs(printed - offset) < 0.02;
+    const bool onSecond = halfTempo && std::fabs(printed - offset - 60.0 / bpm) < 0.02;
+    QVERIFY2(onFirst || onSecond, qPrintable(run.output));
 }
 
 void TestBeatfindTool::printsZeroWithoutBeat_data()

@@ -32,6 +32,8 @@ constexpr double kMetricalRatios[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 1.0, 4.
 // From a sound's attack to the onset frame that shows it most: the spectrum's
 // window and the band flux lag the sound (measured on click tracks).
 constexpr double kOnsetDelaySeconds = 0.005;
+// A beat found this little before the file's start is the beat at its start.
+constexpr double kEarlyBeatSeconds = 0.05;
 // The music has begun at the first onset this strong, as a share of the
 // strongest.
 constexpr float kMusicStartShare = 0.25f;
@@ -193,8 +195,12 @@ double firstBeatSeconds(const RhythmSignal &rhythm, double period)
     const auto start = std::find_if(envelope.begin(), envelope.end(),
                                     [&](float value) { return value >= kMusicStartShare * strongest; });
     const double startSeconds = static_cast<double>(start - envelope.begin()) / rhythm.frameRate - kOnsetDelaySeconds;
-    const double beatsBefore = std::ceil((startSeconds - phase) / beatSeconds - 0.5);
-    return phase + std::max(0.0, beatsBefore) * beatSeconds;
+    double first = phase + std::ceil((startSeconds - phase) / beatSeconds - 0.5) * beatSeconds;
+    // Before the file's start: a beat right at it that the onsets put a
+    // little early, or a pickup before the first beat.
+    if (first < -kEarlyBeatSeconds)
+        first += beatSeconds;
+    return std::max(0.0, first);
 }
 
 TempoEstimate estimateTempo(const OnsetEnvelope &onsets)
