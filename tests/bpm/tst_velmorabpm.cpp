@@ -124,7 +124,7 @@ private:
     // A copy of the program beside stand-ins for its helpers: the converter
     // notes each song it is given in "calls" and its niceness in "niceness",
     // and copies the song as the WAV file; the analyser finds 99 BPM in
-    // anything.
+    // anything, its first beat at 0.5126 s.
     QString standInProgram()
     {
         const QString bin = path("stand-in/bin/velmora-bpm");
@@ -144,7 +144,8 @@ private:
                                       "cp \"$1\" \"$wav\" || exit 1\n"
                                       "printf 'Location: %s\\nBitRate: 1411\\nSampleRate: 44100\\n' \"$wav\"\n")
                            .arg(path("stand-in/calls"), path("stand-in/niceness")))
-            || !script(path("stand-in/Resources/beatfind"), QStringLiteral("echo 'BPM: 99'\n")))
+            || !script(path("stand-in/Resources/beatfind"),
+                       QStringLiteral("echo 'BPM: 99'\necho 'FirstBeat: 0.5126'\n")))
             return QString();
         for (const char *written : {"stand-in/calls", "stand-in/niceness"}) {
             QFile file(path(written));
@@ -224,10 +225,10 @@ private slots:
         QTest::newRow("one at a time") << QStringList{"-j", "1"} << "album" << text;
         QTest::newRow("three at once") << QStringList{"-j", "3"} << "album" << text;
         QTest::newRow("csv") << QStringList{"--csv"} << "album"
-                             << "bpm,alternative,path\n"
-                                "90,,\"%1/c 90, quoted \"\".mp3\"\n"
-                                "120,,%1/album/a 120.mp3\n"
-                                "100,,%1/album/disc 2/b 100.m4a\n";
+                             << "bpm,alternative,path,first_beat\n"
+                                "90,,\"%1/c 90, quoted \"\".mp3\",0.003\n"
+                                "120,,%1/album/a 120.mp3,0.003\n"
+                                "100,,%1/album/disc 2/b 100.m4a,0.003\n";
         QTest::newRow("range") << QStringList{"--range", "50-100"} << "album"
                                << "90\t-\t%1/c 90, quoted \".mp3\n"
                                   "60\t120\t%1/album/a 120.mp3\n"
@@ -344,7 +345,7 @@ private slots:
                                          << "150\t-\t%1\ttagged\n99\t-\t%2\n"
                                          << false;
         QTest::newRow("csv") << QStringList{"--skip-tagged", "--csv"} << "no tag.mp3"
-                             << "bpm,alternative,path,source\n150,,%1,tagged\n99,,%2\n"
+                             << "bpm,alternative,path,source,first_beat\n150,,%1,tagged,\n99,,%2,,0.513\n"
                              << false;
         QTest::newRow("--range leaves a tag's value alone")
             << QStringList{"--skip-tagged", "--range", "70-140"} << "tag 119.6.mp3"

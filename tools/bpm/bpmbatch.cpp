@@ -71,7 +71,7 @@ void BpmBatch::release(int position, const SongJobResult &result)
         }
         // The tag's own value, as it is: there is nothing to write back.
         clearProgress();
-        printLine(stdout, taggedResultLine(entry.taggedBpm, entry.path, options.csv));
+        printLine(stdout, resultLine({entry.taggedBpm, 0, entry.path, -1, true}, options.csv, options.skipTagged));
         return;
     case SongJobResult::NoRoom:
     case SongJobResult::Failed:
@@ -92,9 +92,10 @@ void BpmBatch::release(int position, const SongJobResult &result)
         return;
     }
     const int bpm = levels->bpm();
-    const int alternative = levels->alternative;
     clearProgress();
-    printLine(stdout, resultLine(bpm, alternative, entry.path, options.csv));
+    printLine(stdout,
+              resultLine({bpm, levels->alternative, entry.path, analysedFirstBeat(result.analyserPieces), false},
+                         options.csv, options.skipTagged));
     if (options.writeTags) {
         const BpmWriteResult written = writeBpmTag(entry.path, bpm);
         if (!written.written())

@@ -35,23 +35,28 @@ QString shownPath(const QString &path)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-QString resultLine(int bpm, int alternative, const QString &path, bool csv)
+QString resultLine(const FileResult &result, bool csv, bool withSource)
 {
-    if (csv)
-        return QStringLiteral("%1,%2,%3")
-            .arg(bpm)
-            .arg(alternative ? QString::number(alternative) : QString(), csvField(path));
-    return QStringLiteral("%1\t%2\t%3")
-        .arg(bpm)
-        .arg(alternative ? QString::number(alternative) : QStringLiteral("-"), shownPath(path));
-}
-
-QString taggedResultLine(int bpm, const QString &path, bool csv)
-{
-    return resultLine(bpm, 0, path, csv) + (csv ? QStringLiteral(",tagged") : QStringLiteral("\ttagged"));
+    const QString tagged = result.tagged ? QStringLiteral("tagged") : QString();
+    if (csv) {
+        QString line =
+            QStringLiteral("%1,%2,%3")
+                .arg(result.bpm)
+                .arg(result.alternative ? QString::number(result.alternative) : QString(), csvField(result.path));
+        if (withSource)
+            line += QLatin1Char(',') + tagged;
+        return line + QLatin1Char(',')
+            + (result.firstBeat >= 0 ? QString::number(result.firstBeat, 'f', 3) : QString());
+    }
+    QString line = QStringLiteral("%1\t%2\t%3")
+                       .arg(result.bpm)
+                       .arg(result.alternative ? QString::number(result.alternative) : QStringLiteral("-"),
+                            shownPath(result.path));
+    return result.tagged ? line + QLatin1Char('\t') + tagged : line;
 }
 
 QString csvHeader(bool withSource)
 {
-    return withSource ? QStringLiteral("bpm,alternative,path,source") : QStringLiteral("bpm,alternative,path");
+    return withSource ? QStringLiteral("bpm,alternative,path,source,first_beat")
+                      : QStringLiteral("bpm,alternative,path,first_beat");
 }

@@ -2,14 +2,25 @@
 
 #include <QString>
 
+// What velmora-bpm found for one file: the tempo the analyser found (with
+// the Alternative, 0 for none, and the first beat in seconds, negative for
+// none), or the BPM the file's tags hold (tagged).
+struct FileResult
+{
+    int bpm = 0;
+    int alternative = 0;
+    QString path;
+    double firstBeat = -1;
+    bool tagged = false;
+};
+
 // One file's result on standard output. Text: "BPM<tab>ALTERNATIVE<tab>PATH",
-// "-" for no alternative, so the columns stay put for cut and awk. CSV:
-// "bpm,alternative,path" with the path quoted when it needs to be.
-QString resultLine(int bpm, int alternative, const QString &path, bool csv);
-// The line of a file reported with the BPM its tags hold: a result line
-// with one more column at its end, "tagged", so scripts tell it apart.
-QString taggedResultLine(int bpm, const QString &path, bool csv);
-// With tagged lines to come, the header names their extra column "source".
+// "-" for no alternative, so the columns stay put for cut and awk; a tagged
+// file's line has one more column, "tagged". CSV: "bpm,alternative,path,
+// first_beat" with the path quoted when it needs to be and the first beat
+// in seconds (empty when none); withSource: tagged lines may come, and a
+// "source" column before the first beat says "tagged" for them.
+QString resultLine(const FileResult &result, bool csv, bool withSource);
 QString csvHeader(bool withSource);
 
 // A path on a line of text: as it is, unless it holds a line break (which
