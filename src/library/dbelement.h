@@ -90,9 +90,10 @@ public:
     void saveDom(QXmlStreamWriter &writer) const;
     // Sets the stored fields from an "Element_Data" element's attributes;
     // an absent attribute empties its field. The location, the phone's ID,
-    // the length and the first beat are set only when the element has them; an exact tempo only when it
-    // comes to the BPM. A BPM outside 50 to 200 becomes none; false then,
-    // so that the reader can name such songs once, after the read.
+    // the length and the first beat are set only when the element has them;
+    // an exact tempo only when it comes to the BPM. A BPM outside 50 to 200
+    // becomes none; false then, so that the reader can name such songs once,
+    // after the read.
     bool loadDom(const QXmlStreamAttributes &attributes);
 
     // Whether the song has a row in the table (the store's setupRow).
