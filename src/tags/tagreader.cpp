@@ -1,6 +1,8 @@
 #include "tags/tagreader.h"
 #include "tags/readonlytagfile.h"
 
+#include <QStringDecoder>
+#include <taglib/infotag.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/wavfile.h>
 
@@ -45,6 +47,38 @@ QString firstText(const std::vector<const TagLib::Tag *> &tags, TagLib::String (
     return QString();
 }
 
+// TagLib reads RIFF INFO text as UTF-8 only and gives nothing for other
+// bytes; tools from before UTF-8 wrote their own code page, which is read as
+// Latin-1 rather than lost. The tag writer never renders INFO text.
+class InfoTextReader : public TagLib::RIFF::Info::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override
+    {
+        QByteArray bytes(data.data(), int(data.size()));
+        const qsizetype end = bytes.indexOf('\0');
+        if (end >= 0)
+            bytes.truncate(end);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (utf8.hasError())
+            return TagLib::String(TagLib::ByteVector(bytes.constData(), uint(bytes.size())), TagLib::String::Latin1);
+        return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+    }
+};
+
+void readInfoTextInEitherEncoding()
+{
+    static const InfoTextReader reader;
+    // Once for the process, thread-safe as a static's start: TagLib keeps
+    // one handler for every file it reads.
+    static const bool installed = [] {
+        TagLib::RIFF::Info::Tag::setStringHandler(&reader);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 QString boundedTagValue(const QString &value)
@@ -59,6 +93,7 @@ QString boundedTagValue(const QString &value)
 
 std::optional<SongTags> readSongTags(const QByteArray &nativePath)
 {
+    readInfoTextInEitherEncoding();
     // TagLib opens an MP3 or WAV file of any bytes, even none; only a stream
     // whose header gives a sample rate is audio. The fast reading takes the
     // header alone, not a pass over the stream.

@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("both, INFO where ID3 has none")
             << info << Frames{{"TIT2", "Id3 Title"}, {"TCOM", "Composer"}, {"TBPM", "124"}}
             << QStringList{"Id3 Title", "Info Artist", "Info Album", "Info Genre", "Composer", "124"};
+        // ffmpeg writes INFO text as UTF-8.
+        QTest::newRow("INFO in UTF-8") << QStringList{"title=Ünïcødé ♪", "artist=Zoë"} << Frames()
+                                       << QStringList{"Ünïcødé ♪", "Zoë", "", "", "", ""};
         // As a WAV file holds it after its BPM was written.
         QTest::newRow("ID3 with a BPM alone")
             << info << Frames{{"TBPM", "126"}}
@@ -134,6 +137,33 @@ private slots:
         QVERIFY(tags);
         QCOMPARE((QStringList{tags->title, tags->artist, tags->albumTitle, tags->genre, tags->composer, tags->bpm}),
                  expected);
+    }
+
+    // INFO text is UTF-8 as ffmpeg writes it; older tools wrote their own
+    // code page, read as Latin-1 rather than lost.
+    void readsInfoTextInEitherEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("UTF-8") << QByteArray("\xc3\x9cn\xc3\xaf"
+                                             "c\xc3\xb8")
+                               << QString("Ünïcø");
+        QTest::newRow("Latin-1") << QByteArray("\xdcn\xef"
+                                               "c\xf8")
+                                 << QString("Ünïcø");
+        QTest::newRow("ASCII") << QByteArray("Plain") << QString("Plain");
+    }
+    void readsInfoTextInEitherEncoding()
+    {
+        QFETCH(QByteArray, title);
+        QFETCH(QString, expected);
+        const QString path = dir.filePath(QString("encoding %1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(makeSilentWav(path));
+        QVERIFY(addWavInfoList(path, {{"INAM", title}, {"IART", "Art\xefst"}}));
+        const std::optional<SongTags> tags = readSongTags(QFile::encodeName(path));
+        QVERIFY(tags);
+        QCOMPARE(tags->title, expected);
+        QCOMPARE(tags->artist, QString("Artïst"));
     }
 
     // A file watcher takes a file closed after writing for a changed one; a

@@ -57,18 +57,13 @@ bool makeSilentWav(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
 }
 
-bool addWavId3Chunk(const QString &path, const QList<QPair<QByteArray, QByteArray>> &frames)
+namespace {
+
+// Appends a chunk to a WAV file and fixes the RIFF size.
+bool appendWavChunk(const QString &path, QByteArray chunk)
 {
-    QByteArray body;
-    for (const auto &frame : frames) {
-        const QByteArray text = '\0' + frame.second; // Latin-1
-        body += frame.first + bigEndian32(text.size(), false) + QByteArray(2, '\0') + text;
-    }
-    const QByteArray tag = QByteArray("ID3\x03\x00\x00", 6) + bigEndian32(body.size(), true) + body;
-    QByteArray chunk = "id3 " + littleEndian32(tag.size()) + tag;
     if (chunk.size() % 2)
         chunk += '\0';
-
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
@@ -79,4 +74,30 @@ bool addWavId3Chunk(const QString &path, const QList<QPair<QByteArray, QByteArra
     wav.replace(4, 4, littleEndian32(wav.size() - 8));
     file.seek(0);
     return file.write(wav) == wav.size();
+}
+
+} // namespace
+
+bool addWavId3Chunk(const QString &path, const QList<QPair<QByteArray, QByteArray>> &frames)
+{
+    QByteArray body;
+    for (const auto &frame : frames) {
+        const QByteArray text = '\0' + frame.second; // Latin-1
+        body += frame.first + bigEndian32(text.size(), false) + QByteArray(2, '\0') + text;
+    }
+    const QByteArray tag = QByteArray("ID3\x03\x00\x00", 6) + bigEndian32(body.size(), true) + body;
+    return appendWavChunk(path, "id3 " + littleEndian32(tag.size()) + tag);
+}
+
+bool addWavInfoList(const QString &path, const QList<QPair<QByteArray, QByteArray>> &fields)
+{
+    QByteArray list = "INFO";
+    for (const auto &field : fields) {
+        QByteArray text = field.second + '\0';
+        list += field.first + littleEndian32(text.size());
+        if (text.size() % 2)
+            text += '\0';
+        list += text;
+    }
+    return appendWavChunk(path, "LIST" + littleEndian32(list.size()) + list);
 }

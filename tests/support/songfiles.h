@@ -19,6 +19,9 @@ bool makeSilentWav(const QString &path);
 // ffmpeg writes no ID3 chunk into WAV files; this appends one, an ID3v2.3 tag
 // with the given text frames, and fixes the RIFF size.
 bool addWavId3Chunk(const QString &path, const QList<QPair<QByteArray, QByteArray>> &frames);
+// Appends a RIFF INFO list of the given fields ("INAM", "IART", ...) with
+// their bytes as given, and fixes the RIFF size.
+bool addWavInfoList(const QString &path, const QList<QPair<QByteArray, QByteArray>> &fields);
 
 // Whether ffmpeg can be run; tests that need it are skipped without it.
 bool haveFfmpeg();
