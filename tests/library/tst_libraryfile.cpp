@@ -8,6 +8,7 @@
 #include "testenvironment.h"
 
 #include <QSettings>
+#include <initializer_list>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -34,6 +35,19 @@ void addSong(const QString &id, const QString &title, const QString &bpm)
         record.setTitle(title);
         record.setBPM(bpm);
     });
+}
+
+// Sets the songs' iTunes flag and clears their iPhone flag: a flag never set
+// is written empty and read back false, and the file would not read back as
+// it was written.
+void setFlags(std::initializer_list<const char *> ids)
+{
+    for (const char *id : ids) {
+        editSong(QString::fromLatin1(id), [](DBelement &song) {
+            song.setItunes(QStringLiteral("1"));
+            song.setIphone(QStringLiteral("0"));
+        });
+    }
 }
 
 } // namespace
@@ -157,12 +171,7 @@ private slots:
     {
         addSong(QStringLiteral("1"), QStringLiteral("Unsure"), QStringLiteral("63"));
         addSong(QStringLiteral("2"), QStringLiteral("Sure"), QStringLiteral("120"));
-        for (const char *id : {"1", "2"}) {
-            editSong(QString::fromLatin1(id), [](DBelement &song) {
-                song.setItunes(QStringLiteral("1"));
-                song.setIphone(QStringLiteral("0"));
-            });
-        }
+        setFlags({"1", "2"});
         editSong(QStringLiteral("1"), [](DBelement &song) { song.setBpmAlternative(127); });
         QVERIFY(window->writeLibrary(path("alt.tgd")));
         QCOMPARE(
@@ -226,12 +235,7 @@ private slots:
         addSong(QStringLiteral("2"), QStringLiteral("Halved"), QStringLiteral("0"));
         addSong(QStringLiteral("3"), QStringLiteral("Everything"), QStringLiteral("0"));
         addSong(QStringLiteral("4"), QStringLiteral("Plain"), QStringLiteral("95"));
-        for (const char *id : {"1", "2", "3", "4"}) {
-            editSong(QString::fromLatin1(id), [](DBelement &song) {
-                song.setItunes(QStringLiteral("1"));
-                song.setIphone(QStringLiteral("0"));
-            });
-        }
+        setFlags({"1", "2", "3", "4"});
         editSong(QStringLiteral("1"), [](DBelement &song) { song.setBpmLocked(true); });
         editSong(QStringLiteral("2"), [](DBelement &song) { song.setBpmExact(67.5); });
         editSong(QStringLiteral("3"), [](DBelement &song) {
@@ -345,12 +349,7 @@ private slots:
     {
         addSong(QStringLiteral("1"), QStringLiteral("Timed"), QStringLiteral("128"));
         addSong(QStringLiteral("2"), QStringLiteral("Untimed"), QStringLiteral("90"));
-        for (const char *id : {"1", "2"}) {
-            editSong(QString::fromLatin1(id), [](DBelement &song) {
-                song.setItunes(QStringLiteral("1"));
-                song.setIphone(QStringLiteral("0"));
-            });
-        }
+        setFlags({"1", "2"});
         editSong(QStringLiteral("1"), [](DBelement &song) {
             song.setBpmExact(127.5);
             song.setLengthSeconds(245);
