@@ -70,6 +70,13 @@ class TestLibraryFile : public QObject
             QVERIFY(done.wait(10000));
     }
 
+    // Reads a hand-written library file of the given elements.
+    void loadElements(const QByteArray &elements)
+    {
+        writeFile(path("hand.tgd"), "<TAGDESK version=\"100\">" + elements + "</TAGDESK>");
+        load(path("hand.tgd"));
+    }
+
 private slots:
     void init()
     {
@@ -219,8 +226,7 @@ private slots:
     {
         QFETCH(QByteArray, elements);
         QFETCH(int, alternative);
-        writeFile(path("old.tgd"), "<TAGDESK version=\"100\">" + elements + "</TAGDESK>");
-        load(path("old.tgd"));
+        loadElements(elements);
         const DBelement &read = librarySong(QStringLiteral("1"));
         QCOMPARE(read.bpm(), 90);
         QCOMPARE(read.bpmAlternative(), alternative);
@@ -335,8 +341,7 @@ private slots:
         QFETCH(int, bpm);
         QFETCH(bool, locked);
         QFETCH(double, exact);
-        writeFile(path("hand.tgd"), "<TAGDESK version=\"100\">" + elements + "</TAGDESK>");
-        load(path("hand.tgd"));
+        loadElements(elements);
         const DBelement &read = librarySong(QStringLiteral("1"));
         QCOMPARE(read.bpm(), bpm);
         QCOMPARE(read.bpmLocked(), locked);
@@ -390,9 +395,7 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(double, seconds);
         const QByteArray attribute = value.isEmpty() ? QByteArray() : " firstBeat=\"" + value + "\"";
-        writeFile(path("hand.tgd"),
-                  "<TAGDESK version=\"100\"><Element_Data persistentID=\"1\" bpm=\"120\"" + attribute + "/></TAGDESK>");
-        load(path("hand.tgd"));
+        loadElements("<Element_Data persistentID=\"1\" bpm=\"120\"" + attribute + "/>");
         QCOMPARE(librarySong(QStringLiteral("1")).firstBeatSeconds(), seconds);
     }
 
@@ -416,8 +419,7 @@ private slots:
     {
         QFETCH(QByteArray, elements);
         QFETCH(int, seconds);
-        writeFile(path("hand.tgd"), "<TAGDESK version=\"100\">" + elements + "</TAGDESK>");
-        load(path("hand.tgd"));
+        loadElements(elements);
         const DBelement &read = librarySong(QStringLiteral("1"));
         QCOMPARE(read.lengthSeconds(), seconds);
         QCOMPARE(read.isSet(SongField::Length), seconds > 0);
