@@ -108,6 +108,9 @@ void SongJob::childFinished(int, QProcess::ExitStatus exitStatus)
         finish(SongJobResult::Failed, QStringLiteral("the converter's WAV file is missing"));
         return;
     }
+    // A job asked to stop starts no analyser; reap() removes the WAV file.
+    if (stopped)
+        return;
     analysing = true;
     emit phaseChanged();
     process.start(analyserPath, {wavPath});

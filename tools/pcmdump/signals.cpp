@@ -9,6 +9,8 @@ namespace pcmdump {
 
 namespace {
 
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
 // Only async-signal-safe state: a fixed buffer guarded by a flag.
 char pendingPath[PATH_MAX];
 volatile std::sig_atomic_t pendingArmed = 0;
@@ -29,7 +31,7 @@ void installSignalHandling()
     {};
     action.sa_handler = removePendingAndDie;
     sigemptyset(&action.sa_mask);
-    for (int stopSignal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+    for (int stopSignal : kStopSignals)
         sigaction(stopSignal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -45,5 +47,16 @@ void removeOnSignal(const std::string &path)
 }
 
 void forgetRemoveOnSignal() { pendingArmed = 0; }
+
+StopSignalsHeld::StopSignalsHeld()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int stopSignal : kStopSignals)
+        sigaddset(&stops, stopSignal);
+    sigprocmask(SIG_BLOCK, &stops, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 } // namespace pcmdump

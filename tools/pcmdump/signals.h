@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace pcmdump {
@@ -11,5 +12,19 @@ void installSignalHandling();
 // The file a stop signal deletes: one at a time, the last registration wins.
 void removeOnSignal(const std::string &path);
 void forgetRemoveOnSignal();
+
+// Holds the stop signals back while it lives, so that a file named and then
+// registered is never left behind by a stop that comes in between.
+class StopSignalsHeld
+{
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld &) = delete;
+    StopSignalsHeld &operator=(const StopSignalsHeld &) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 } // namespace pcmdump

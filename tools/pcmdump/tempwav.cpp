@@ -92,6 +92,7 @@ bool TempWavFile::openNameless()
 
 bool TempWavFile::openNamed(std::string &error)
 {
+    const StopSignalsHeld held;
     const bool created = claimFreshName(directory_, [this](const std::string &candidate) {
         const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -120,6 +121,7 @@ bool TempWavFile::publish(std::string &error)
 bool TempWavFile::linkName(std::string &error)
 {
     const std::string source = "/proc/self/fd/" + std::to_string(fd_);
+    const StopSignalsHeld held;
     const bool linked = claimFreshName(directory_, [&](const std::string &candidate) {
         if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0)
             return false;
