@@ -106,6 +106,10 @@ private slots:
     void refusesHostileInputAtOnce_data();
     void refusesHostileInputAtOnce();
     void refusesATemporaryFolderWithALineBreak();
+    void streamsAStretchBare_data();
+    void streamsAStretchBare();
+    void refusesABadStream_data();
+    void refusesABadStream();
 
 private:
     QString makeOneHertz(const QString &kind);
@@ -555,6 +559,76 @@ void TestPcmdumpProgram::refusesATemporaryFolderWithALineBreak()
     const Conversion conversion = convert(input, tmpdir);
     verifyCleanFailure(conversion, tmpdir);
     QVERIFY2(conversion.err.first().contains("line break"), qPrintable(conversion.err.first()));
+}
+
+// --stream gives Listen the samples of the WAV file from a second on, for so
+// many seconds, bare on standard output, and leaves no file.
+void TestPcmdumpProgram::streamsAStretchBare_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("expectedSeconds");
+    const QStringList mp3{"-c:a", "libmp3lame"};
+    QTest::newRow("mp3 from its start") << "stream.mp3" << mp3 << 0.0 << 1.0 << 1.0;
+    QTest::newRow("mp3 from within") << "stream.mp3" << mp3 << 1.25 << 0.5 << 0.5;
+    QTest::newRow("flac 96 kHz to its end") << "stream.flac" << QStringList{"-c:a", "flac"} << 2.5 << 60.0 << 0.5;
+    QTest::newRow("past its end") << "stream.mp3" << mp3 << 100.0 << 1.0 << 0.0;
+}
+
+void TestPcmdumpProgram::streamsAStretchBare()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, encoding);
+    QFETCH(double, from);
+    QFETCH(double, seconds);
+    QFETCH(double, expectedSeconds);
+    const QString input = makeTone(fileName, fileName.endsWith(".flac") ? 96000 : 44100, 2, encoding);
+    QVERIFY(!input.isEmpty());
+    QTemporaryDir tmp;
+    const Conversion whole = convert(input, tmp.path());
+    QVERIFY(whole.printedLocation());
+    QFile wav(whole.out[0].mid(int(strlen("Location: "))));
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    const QByteArray wavBytes = wav.readAll();
+    wav.remove();
+    const QByteArray samples = wavBytes.mid(wavBytes.indexOf("data") + 8);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", tmp.path());
+    process.setProcessEnvironment(environment);
+    process.start(pcmdump_, {"--stream", QString::number(from), QString::number(seconds), input});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    const QByteArray streamed = process.readAllStandardOutput();
+    const qsizetype bytesPerSecond = 44100 * 4;
+    QVERIFY2(qAbs(streamed.size() - expectedSeconds * bytesPerSecond) <= 4 * 1152,
+             qPrintable(QString::number(streamed.size())));
+    QCOMPARE(streamed, samples.mid(qsizetype(from * 44100) * 4, streamed.size()));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestPcmdumpProgram::refusesABadStream_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("negative start") << QStringList{"--stream", "-1", "1", "song.mp3"};
+    QTest::newRow("not a number") << QStringList{"--stream", "1s", "1", "song.mp3"};
+    QTest::newRow("no length") << QStringList{"--stream", "1", "song.mp3"};
+    QTest::newRow("more than a day") << QStringList{"--stream", "0", "90000", "song.mp3"};
+}
+
+void TestPcmdumpProgram::refusesABadStream()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.start(pcmdump_, arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().startsWith("usage: pcmdump <audio file>\n"));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestPcmdumpProgram)

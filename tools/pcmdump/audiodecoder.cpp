@@ -2,7 +2,7 @@
 
 #include "ffmpegerror.h"
 #include "pcmconverter.h"
-#include "wavwriter.h"
+#include "pcmsink.h"
 
 #include <cerrno>
 
@@ -121,7 +121,7 @@ bool AudioDecoder::open(const std::string &path, std::string &error)
     return true;
 }
 
-bool AudioDecoder::decodeInto(WavWriter &writer, std::string &error)
+bool AudioDecoder::decodeInto(PcmSink &sink, std::string &error)
 {
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -129,7 +129,7 @@ bool AudioDecoder::decodeInto(WavWriter &writer, std::string &error)
         error = "out of memory";
         return false;
     }
-    PcmConverter converter(writer);
+    PcmConverter converter(sink);
     long packets = 0;
     long failedPackets = 0;
 
@@ -158,8 +158,9 @@ bool AudioDecoder::decodeInto(WavWriter &writer, std::string &error)
                 ++failedPackets;
         }
         av_packet_unref(packet.get());
+        // A sink that took all it wanted ends the decoding well.
         if (!receiveFrames())
-            return false;
+            return error.empty();
     }
     if (result != AVERROR_EOF) {
         error = "cannot read " + path_ + ": " + readError(result, input_.io());
@@ -167,7 +168,7 @@ bool AudioDecoder::decodeInto(WavWriter &writer, std::string &error)
     }
     avcodec_send_packet(codec_.get(), nullptr);
     if (!receiveFrames() || !converter.drain(error))
-        return false;
+        return error.empty();
 
     if (mostlyUndecodable(failedPackets, packets)) {
         error = "corrupt or protected audio in " + path_;

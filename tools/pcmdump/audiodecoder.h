@@ -10,10 +10,10 @@ struct AVFormatContext;
 
 namespace pcmdump {
 
-class WavWriter;
+class PcmSink;
 
 // Decodes the main audio stream of a file with FFmpeg and feeds it, converted
-// to the output format, to a WavWriter.
+// to the output format, to a sink.
 class AudioDecoder
 {
 public:
@@ -23,7 +23,7 @@ public:
     AudioDecoder &operator=(const AudioDecoder &) = delete;
 
     bool open(const std::string &path, std::string &error);
-    bool decodeInto(WavWriter &writer, std::string &error);
+    bool decodeInto(PcmSink &sink, std::string &error);
 
 private:
     struct FormatCloser

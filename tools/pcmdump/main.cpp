@@ -2,6 +2,7 @@
 // temporary directory for the BPM analysis, and tells where it put it.
 
 #include "audiodecoder.h"
+#include "rawpcmstream.h"
 #include "signals.h"
 #include "tempwav.h"
 #include "wavformat.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -62,6 +64,25 @@ bool convert(const std::string &songPath, std::string &error)
     return true;
 }
 
+// Plays no part in the analysis: the window's Listen reads the stretch it
+// plays from here as it comes, and stops reading when the user stops.
+bool stream(double fromSeconds, double seconds, const std::string &songPath, std::string &error)
+{
+    pcmdump::AudioDecoder decoder;
+    if (!decoder.open(songPath, error))
+        return false;
+    pcmdump::RawPcmStream out(STDOUT_FILENO, pcmdump::bytesForSeconds(fromSeconds), pcmdump::bytesForSeconds(seconds));
+    return decoder.decodeInto(out, error);
+}
+
+// A count of seconds as the whole argument, from 0 up to a day.
+bool parseSeconds(const char *text, double &seconds)
+{
+    char *end = nullptr;
+    seconds = std::strtod(text, &end);
+    return end != text && *end == '\0' && seconds >= 0 && seconds <= 86400;
+}
+
 // The message goes out as one line whatever the path holds.
 std::string oneLine(std::string text)
 {
@@ -76,14 +97,19 @@ std::string oneLine(std::string text)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: pcmdump <audio file>\n", stderr);
+    double fromSeconds = 0;
+    double seconds = 0;
+    const bool streaming = argc == 5 && std::strcmp(argv[1], "--stream") == 0;
+    if (!(argc == 2 || (streaming && parseSeconds(argv[2], fromSeconds) && parseSeconds(argv[3], seconds)))) {
+        std::fputs("usage: pcmdump <audio file>\n"
+                   "       pcmdump --stream <from seconds> <seconds> <audio file>\n",
+                   stderr);
         return 2;
     }
     av_log_set_level(AV_LOG_QUIET);
     pcmdump::installSignalHandling();
     std::string error;
-    if (!convert(argv[1], error)) {
+    if (!(streaming ? stream(fromSeconds, seconds, argv[4], error) : convert(argv[1], error))) {
         std::fprintf(stderr, "pcmdump: %s\n", oneLine(error).c_str());
         return 1;
     }

@@ -2,7 +2,7 @@
 
 #include "ffmpegerror.h"
 #include "wavformat.h"
-#include "wavwriter.h"
+#include "pcmsink.h"
 
 namespace pcmdump {
 
@@ -15,7 +15,7 @@ bool sampleRateAccepted(int rate, std::string &error)
     return false;
 }
 
-PcmConverter::PcmConverter(WavWriter &writer) : writer_(writer) {}
+PcmConverter::PcmConverter(PcmSink &sink) : sink_(sink) {}
 
 PcmConverter::~PcmConverter() { av_channel_layout_uninit(&inputLayout_); }
 
@@ -109,8 +109,8 @@ bool PcmConverter::write(const std::uint8_t **input, int inputFrames, std::strin
         error = "cannot convert audio: " + ffmpegError(frames);
         return false;
     }
-    if (!writer_.append(out, static_cast<std::size_t>(frames) * kBytesPerFrame)) {
-        error = writer_.error();
+    if (!sink_.append(out, static_cast<std::size_t>(frames) * kBytesPerFrame)) {
+        error = sink_.error();
         return false;
     }
     framesWritten_ += static_cast<std::uint64_t>(frames);

@@ -13,7 +13,7 @@ extern "C" {
 
 namespace pcmdump {
 
-class WavWriter;
+class PcmSink;
 
 // Whether an input sample rate is one to convert; error says why not.
 bool sampleRateAccepted(int rate, std::string &error);
@@ -23,7 +23,7 @@ bool sampleRateAccepted(int rate, std::string &error);
 class PcmConverter
 {
 public:
-    explicit PcmConverter(WavWriter &writer);
+    explicit PcmConverter(PcmSink &sink);
     ~PcmConverter();
     PcmConverter(const PcmConverter &) = delete;
     PcmConverter &operator=(const PcmConverter &) = delete;
@@ -44,7 +44,7 @@ private:
     bool reopen(const AVFrame &frame, std::string &error);
     bool write(const std::uint8_t **input, int inputFrames, std::string &error);
 
-    WavWriter &writer_;
+    PcmSink &sink_;
     std::unique_ptr<SwrContext, SwrFreer> swr_;
     std::vector<std::uint8_t> output_;
     AVChannelLayout inputLayout_{};
