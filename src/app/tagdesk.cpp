@@ -52,6 +52,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     setUpFilterBar();
     setUpLists();
     setUpTapping();
+    setUpListening();
     connect(actionFrom_Music_Folder, &QAction::triggered, this, &Tagdesk::fromMusicFolder);
     connect(actionItunes_Music_Folder, &QAction::triggered, this, &Tagdesk::whereItunesSongsAre);
     connect(actionExport_Playlist, &QAction::triggered, this, &Tagdesk::exportPlaylist);

@@ -26,6 +26,7 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class ListenPlayer;
 
 // The one main window: the library table and every command of the program.
 // Its members are defined in one file per command group, each named after
@@ -50,6 +51,7 @@ class QPushButton;
 //   tagdesk_undo.cpp         Undo and Redo
 //   tagdesk_problems.cpp     the Problems window: what each activity passed over, and why
 //   tagdesk_tap.cpp          Tap BPM: a tempo tapped by hand
+//   tagdesk_listen.cpp       Listen: a stretch of the song with a click on its beats
 class Tagdesk : public QMainWindow, public Ui::tagdesk
 {
     Q_OBJECT
@@ -139,6 +141,11 @@ public slots:
     void tapBpm();
     void setTappedBpm();
     void stopTapping();
+    // Plays the selected song with a click on its beats, at its BPM or at its
+    // Alternative; the same command again stops it.
+    void listen();
+    void listenToAlternative();
+    void stopListening();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -207,6 +214,8 @@ public:
     // The time of a tap, in milliseconds of a steady clock; tests put a clock
     // of their own here.
     std::function<qint64()> tapClock;
+    // Plays what Listen asks for; tests give it an output of their own.
+    ListenPlayer *listenPlayer = nullptr;
 
 private:
     // file commands
@@ -281,7 +290,17 @@ private:
     std::string tappedSong;
     QPushButton *tapButton = nullptr;
     QAction *setTappedBpmAction = nullptr;
-    QAction *stopTappingAction = nullptr;
+    // Esc in the table: stops tapping and listening, whichever goes on.
+    QAction *escapeAction = nullptr;
+    void updateEscape();
+    // Listen: the song that plays, and Left and Right in the table while it does.
+    void setUpListening();
+    void listenTo(bool alternative);
+    void listeningEnded(const QString &message);
+    std::string listenedSong;
+    bool listenedAlternative = false;
+    QAction *skipBackAction = nullptr;
+    QAction *skipAheadAction = nullptr;
     // writing BPM tags
     void setUpTagWriting();
     // Writes a song's new BPM into its file when the user asked for that.

@@ -25,15 +25,19 @@ void Tagdesk::setUpTapping()
     // Enabled only while tapping: the table's own keys are left alone otherwise.
     setTappedBpmAction = new QAction(tr("Set Tapped BPM"), tableWidget);
     setTappedBpmAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    stopTappingAction = new QAction(tr("Stop Tapping"), tableWidget);
-    stopTappingAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    for (QAction *action : {setTappedBpmAction, stopTappingAction}) {
+    escapeAction = new QAction(tr("Stop"), tableWidget);
+    escapeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction *action : {setTappedBpmAction, escapeAction}) {
         action->setShortcutContext(Qt::WidgetShortcut);
         action->setEnabled(false);
         tableWidget->addAction(action);
     }
     connect(setTappedBpmAction, &QAction::triggered, this, &Tagdesk::setTappedBpm);
-    connect(stopTappingAction, &QAction::triggered, this, &Tagdesk::stopTapping);
+    connect(escapeAction, &QAction::triggered, this, [this] {
+        if (!tappedSong.empty())
+            stopTapping();
+        stopListening();
+    });
     connect(tableWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!tappedSong.empty() && selectedSongKeys() != std::vector<std::string>{tappedSong})
             stopTapping();
@@ -53,7 +57,7 @@ void Tagdesk::tapBpm()
     }
     tapping.tap(tapClock());
     tapButton->show();
-    stopTappingAction->setEnabled(true);
+    updateEscape();
     setTappedBpmAction->setEnabled(tapping.ready());
     showTapping();
 }
@@ -98,6 +102,6 @@ void Tagdesk::stopTapping()
     tappedSong.clear();
     tapButton->hide();
     setTappedBpmAction->setEnabled(false);
-    stopTappingAction->setEnabled(false);
+    updateEscape();
     statusbar->clearMessage();
 }

@@ -57,7 +57,8 @@ private slots:
         QCOMPARE(actionTexts(window->menuEdit->actions()),
                  QStringList({"Delete", "Merge", "BeatFind", "Double BPM", "Halve BPM", "Use Alternative BPM",
                               "BPM Range...", "Write BPM to Files", "Write BPM to Files after BeatFind", "BPM x 3/2",
-                              "BPM x 2/3", "Lock BPM", "Undo", "Redo", "Problems...", "Tap BPM"}));
+                              "BPM x 2/3", "Lock BPM", "Undo", "Redo", "Problems...", "Tap BPM", "Listen",
+                              "Listen to Alternative"}));
         for (QMenu *menu : {window->menuFile, window->menuSync, window->menuEdit})
             QVERIFY(!menu->actions().contains(window->actionEdit));
         QCOMPARE(window->actionQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
