@@ -1,6 +1,7 @@
 // The click Listen mixes into a song: rendered offline, with no sound device,
 // for click tracks and drum loops made here with a known tempo and first beat.
 
+#include "clickstarts.h"
 #include "listen/beatgrid.h"
 #include "listen/beatphase.h"
 #include "listen/clickmix.h"
@@ -64,24 +65,6 @@ QList<qint16> makeSong(const QString &kind, double bpm, double firstBeat)
     return song;
 }
 
-// Where each mixed-in click begins, in seconds of the song: the first frame
-// the mix changed after a quiet gap.
-QList<double> clickStarts(const QList<qint16> &mixed, const QList<qint16> &original, qint64 firstFrame)
-{
-    QList<double> starts;
-    // A change in the first frames is the end of a click from before the block.
-    qint64 lastChange = 0;
-    for (qint64 frame = 0; frame < mixed.size() / 2; ++frame) {
-        if (mixed[frame * 2] == original[frame * 2])
-            continue;
-        // The click is a sine: it starts at zero, one frame before its first change.
-        if (frame - lastChange > clickFrames())
-            starts.append(double(firstFrame + frame - 1) / listenSampleRate);
-        lastChange = frame;
-    }
-    return starts;
-}
-
 } // namespace
 
 class TestClickMix : public QObject
@@ -132,7 +115,8 @@ private slots:
             mixClicks(mixed.data() + at * 2, frames, firstFrame + at, grid);
         }
 
-        const QList<double> starts = clickStarts(mixed, original, firstFrame);
+        const QList<double> starts =
+            clickStartSeconds(mixed.constData(), original.constData(), mixed.size() / 2, firstFrame);
         QVERIFY2(std::abs(starts.size() - stretchSeconds * tempo / 60) <= 1,
                  qPrintable(QString::number(starts.size())));
         // At half the tempo the clicks may fall on either beat of each pair;

@@ -1,6 +1,7 @@
 // Listen through the real window, offscreen, with the sound output replaced
 // by a stand-in that keeps what it is given.
 
+#include "clickstarts.h"
 #include "librarysongs.h"
 #include "testenvironment.h"
 #include "app/tagdesk.h"
@@ -133,21 +134,12 @@ class TestListen : public QObject
     // second from on, in seconds of the song.
     QList<double> clickStarts(double from) const
     {
-        QList<double> starts;
-        const auto *heard = reinterpret_cast<const qint16 *>(output->recorded.constData());
-        const auto *original = reinterpret_cast<const qint16 *>(song.constData());
         const qint64 firstFrame = std::llround(from * listenSampleRate);
         const qint64 frames = std::min<qint64>(output->recorded.size(), song.size() - firstFrame * listenBytesPerFrame)
             / listenBytesPerFrame;
-        qint64 lastChange = 0;
-        for (qint64 frame = 0; frame < frames; ++frame) {
-            if (heard[frame * 2] == original[(firstFrame + frame) * 2])
-                continue;
-            if (frame - lastChange > clickFrames())
-                starts.append(double(firstFrame + frame - 1) / listenSampleRate);
-            lastChange = frame;
-        }
-        return starts;
+        return clickStartSeconds(reinterpret_cast<const qint16 *>(output->recorded.constData()),
+                                 reinterpret_cast<const qint16 *>(song.constData()) + firstFrame * listenChannels,
+                                 frames, firstFrame);
     }
 
 private slots:
