@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -49,23 +50,24 @@ bool ListenPlayer::play(const ListenRequest &wanted, QString *error)
 
 void ListenPlayer::startDecoder()
 {
+    dropStream();
     pending.clear();
     nextFrame = std::llround(request.startSeconds * listenSampleRate);
     bytesQueued = 0;
     outputStarted = false;
-    queue = std::make_unique<PcmQueue>();
+    queue = new PcmQueue(this);
     // The output may take the last samples inside its own call: end after it.
     connect(
-        queue.get(), &PcmQueue::drained, this,
+        queue, &PcmQueue::drained, this,
         [this] {
             stop();
             emit ended();
         },
         Qt::QueuedConnection);
-    decoder = std::make_unique<QProcess>();
-    connect(decoder.get(), &QProcess::readyReadStandardOutput, this, &ListenPlayer::takeSamples);
-    connect(decoder.get(), &QProcess::finished, this, &ListenPlayer::decoderFinished);
-    connect(decoder.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    decoder = new QProcess(this);
+    connect(decoder, &QProcess::readyReadStandardOutput, this, &ListenPlayer::takeSamples);
+    connect(decoder, &QProcess::finished, this, &ListenPlayer::decoderFinished);
+    connect(decoder, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             fail(tr("cannot start %1: %2").arg(converterPath, decoder->errorString()));
     });
@@ -97,7 +99,7 @@ void ListenPlayer::takeSamples()
     }
     if (!outputStarted && bytesQueued > 0 && (bytesQueued >= bytesFor(startAfterSeconds) || decoderDone)) {
         QString error;
-        if (!output->start(queue.get(), &error)) {
+        if (!output->start(queue, &error)) {
             fail(error);
             return;
         }
@@ -142,25 +144,30 @@ void ListenPlayer::skip(double seconds)
 {
     if (!playing)
         return;
-    const double from = std::max(0.0, positionSeconds() + seconds);
-    stop();
-    request.startSeconds = from;
-    playing = true;
+    request.startSeconds = std::max(0.0, positionSeconds() + seconds);
     startDecoder();
 }
 
 void ListenPlayer::stop()
 {
     playing = false;
+    dropStream();
+}
+
+void ListenPlayer::dropStream()
+{
     if (output)
         output->stop();
     if (decoder) {
         decoder->disconnect(this);
         decoder->kill();
         decoder->waitForFinished(1000);
-        decoder.reset();
+        std::exchange(decoder, nullptr)->deleteLater();
     }
-    queue.reset();
+    if (queue) {
+        queue->disconnect(this);
+        std::exchange(queue, nullptr)->deleteLater();
+    }
 }
 
 double ListenPlayer::positionSeconds() const

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class AudioOutput;
 class PcmQueue;
@@ -65,7 +64,10 @@ signals:
     void failed(const QString &reason);
 
 private:
+    // Starts the converter on the stretch from request.startSeconds on.
     void startDecoder();
+    // Ends the output, the converter and the samples of the stretch that played.
+    void dropStream();
     void takeSamples();
     void decoderFinished();
     void fail(const QString &reason);
@@ -73,8 +75,10 @@ private:
 
     ListenRequest request;
     AudioOutput *output = nullptr;
-    std::unique_ptr<QProcess> decoder;
-    std::unique_ptr<PcmQueue> queue;
+    // Both are children that go with deleteLater(): either may be the one
+    // whose signal stops the player.
+    QProcess *decoder = nullptr;
+    PcmQueue *queue = nullptr;
     // Samples come in pieces of any size; a frame cut in two waits here.
     QByteArray pending;
     qint64 nextFrame = 0;
