@@ -73,12 +73,12 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     qint64 mergeStartNs = 0;
     qint64 mergeEndNs = 0;
-    QObject::connect(&window, &Tagdesk::loadItunesDone, [&] { mergeStartNs = clock.nsecsElapsed(); });
+    QObject::connect(&window, &Tagdesk::musicSourceImported, [&] { mergeStartNs = clock.nsecsElapsed(); });
     TurnProbe probe;
     clock.start();
     QEventLoop done;
     window.mergeEdit();
-    QObject::connect(&window, &Tagdesk::loadItunesDone, [&] {
+    QObject::connect(&window, &Tagdesk::musicSourceImported, [&] {
         mergeEndNs = clock.nsecsElapsed();
         done.quit();
     });

@@ -81,7 +81,7 @@ public:
     // Imports the songs in music folders and audio files, as "From Music
     // Folder..." does. wholeSource: these are the remembered music folders,
     // the user's music source, whose import marks the "iTunes" flags afresh
-    // and ends with loadItunesDone() as an iTunes import does.
+    // and ends with musicSourceImported() as an iTunes import does.
     void importMusicPaths(const QStringList &paths, bool wholeSource);
     // Imports the user's music source: the iTunes library file when there is
     // one, else the remembered music folders. 0 when an import started or is
@@ -94,7 +94,12 @@ public:
     void openPaths(const OpenRequest &request, const QString &activity = QString());
 
 signals:
+    // The iTunes library file was imported.
     void loadItunesDone();
+    // The user's music source (the iTunes library file, or the remembered
+    // music folders) was imported, or its import ended: BeatFind and Merge
+    // wait for this, whichever the source is.
+    void musicSourceImported();
     void loadFileDone();
     void folderImportDone();
 

@@ -76,9 +76,9 @@ void Tagdesk::BeatFind()
         doBeatFind();
         return;
     }
-    connect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doBeatFind, Qt::UniqueConnection);
+    connect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doBeatFind, Qt::UniqueConnection);
     if (importMusicSource() != 0) {
-        disconnect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doBeatFind);
+        disconnect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doBeatFind);
         run.analysisRunning = false;
         showRunIdle();
     }
@@ -86,7 +86,7 @@ void Tagdesk::BeatFind()
 
 void Tagdesk::doBeatFind()
 {
-    disconnect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doBeatFind);
+    disconnect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doBeatFind);
     // A step scheduled before the run was stopped finds nothing to do.
     if (!run.analysisRunning || pool.isRunning())
         return;
@@ -273,7 +273,7 @@ void Tagdesk::stopAnalysisRun()
     if (!run.analysisRunning)
         return;
     run.analysisRunning = false;
-    disconnect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doBeatFind);
+    disconnect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doBeatFind);
     pool.abort();
     endRunStep();
     showRunIdle();

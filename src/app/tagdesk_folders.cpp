@@ -198,7 +198,7 @@ void Tagdesk::finishFolderImport(bool cancelled)
     emit folderImportDone();
     // Whoever waits for the music source goes on, with what there is.
     if (wholeSource)
-        emit loadItunesDone();
+        emit musicSourceImported();
 }
 
 void Tagdesk::showMusicSourceColumn()

@@ -127,6 +127,7 @@ void Tagdesk::finishItunesImport()
     SongStore::library().endStep();
     showMusicSourceColumn();
     emit loadItunesDone();
+    emit musicSourceImported();
 }
 
 void Tagdesk::abandonItunesImport()

@@ -19,14 +19,14 @@ void Tagdesk::mergeEdit()
             saveFile();
     }
     modified = true;
-    connect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doMerge);
+    connect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doMerge);
     if (importMusicSource() != 0)
-        disconnect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doMerge);
+        disconnect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doMerge);
 }
 
 void Tagdesk::doMerge()
 {
-    disconnect(this, &Tagdesk::loadItunesDone, this, &Tagdesk::doMerge);
+    disconnect(this, &Tagdesk::musicSourceImported, this, &Tagdesk::doMerge);
     SongStore &store = SongStore::library();
     SongStore::Step step(store, actionMerge->text());
     store.beginBulkChange();

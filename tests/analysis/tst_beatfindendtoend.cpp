@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(QFileInfo(read.second.text(SongField::Location)), QFileInfo(song));
         window.tableWidget->selectRow(window.libraryModel->rowOf(read.first));
 
-        QSignalSpy imports(&window, &Tagdesk::loadItunesDone);
+        QSignalSpy imports(&window, &Tagdesk::musicSourceImported);
         window.BeatFind();
         QVERIFY(QTest::qWaitFor([&] { return !window.run.analysisRunning; }, 120000));
         QCOMPARE(imports.count(), 0);

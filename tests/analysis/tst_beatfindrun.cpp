@@ -598,7 +598,7 @@ private slots:
         run.window->itunesLoaded = false;
         run.addSong("1", "Song", run.standIns.addSong("1", "BPM: 150\n"));
         run.select({"1"});
-        QSignalSpy imports(run.window.get(), &Tagdesk::loadItunesDone);
+        QSignalSpy imports(run.window.get(), &Tagdesk::musicSourceImported);
         QVERIFY(run.runToEnd());
         QCOMPARE(imports.count(), 0);
         QCOMPARE(librarySong("1").bpm(), 150);
@@ -618,7 +618,7 @@ private slots:
         QVERIFY(run.isIdle());
         QVERIFY(run.window->modified);
         // The run no longer waits for an import to end.
-        emit run.window->loadItunesDone();
+        emit run.window->musicSourceImported();
         QTest::qWait(50);
         QVERIFY(run.messages.filter(completed).isEmpty());
         QCOMPARE(run.callKinds(), QStringList());

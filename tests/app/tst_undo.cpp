@@ -74,7 +74,7 @@ class TestUndo : public QObject
             answers.messageBox(QMessageBox::Yes);
             window->actionDelete->trigger();
         } else if (command == QLatin1String("Merge")) {
-            QSignalSpy done(window.get(), &Tagdesk::loadItunesDone);
+            QSignalSpy done(window.get(), &Tagdesk::musicSourceImported);
             window->mergeEdit();
             QVERIFY(done.wait(10000));
         } else if (command == QLatin1String("iTunes Import")) {

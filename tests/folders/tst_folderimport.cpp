@@ -165,7 +165,7 @@ private slots:
         SongStore::library().setupRow("77");
         window->modified = false;
 
-        QSignalSpy imported(window.get(), &Tagdesk::loadItunesDone);
+        QSignalSpy imported(window.get(), &Tagdesk::musicSourceImported);
         window->actionMerge->trigger();
         QVERIFY(imported.count() > 0 || imported.wait(30000));
         QCOMPARE(window->libraryModel->rowCount(), 4);

@@ -246,7 +246,7 @@ void TestItunesMerge::mergeKeepsTheItunesRecordAndItsRow()
         record.setPhoneID(QStringLiteral("31337"));
     });
     writeSongAndOtherInItunes();
-    QSignalSpy done(&window, &Tagdesk::loadItunesDone);
+    QSignalSpy done(&window, &Tagdesk::musicSourceImported);
     OutputCapture output;
     window.mergeEdit();
     QVERIFY(done.wait(10000));
@@ -284,7 +284,7 @@ void TestItunesMerge::mergeCarriesTheLockWithTheBpm()
     });
     SongStore::library().change("11", [](DBelement &record) { record.setBpmLocked(true); });
     writeSongAndOtherInItunes();
-    QSignalSpy done(&window, &Tagdesk::loadItunesDone);
+    QSignalSpy done(&window, &Tagdesk::musicSourceImported);
     OutputCapture output;
     window.mergeEdit();
     QVERIFY(done.wait(10000));
@@ -338,7 +338,7 @@ void TestItunesMerge::mergeDuringAnImportFollowsIt()
     Tagdesk window;
     writeItunesLibrary(itunesLibraryFile(
         {itunesTrackDict({{"Persistent ID", "<string>01</string>"}, {"Kind", "<string>MPEG audio file</string>"}})}));
-    QSignalSpy done(&window, &Tagdesk::loadItunesDone);
+    QSignalSpy done(&window, &Tagdesk::musicSourceImported);
     OutputCapture output;
     window.from_iTunesSync();
     // Unsaved changes would bring up the save question, whose event loop

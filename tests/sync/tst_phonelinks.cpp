@@ -247,7 +247,7 @@ private slots:
             QVERIFY(addWavId3Chunk(path, {{"TIT2", title}, {"TPE1", "Band"}, {"TALB", "LP"}}));
         }
         rememberMusicFolder(music);
-        QSignalSpy imported(window.get(), &Tagdesk::loadItunesDone);
+        QSignalSpy imported(window.get(), &Tagdesk::musicSourceImported);
         window->importMusicPaths({music}, true);
         QVERIFY(imported.wait(20000));
         QCOMPARE(window->libraryModel->rowCount(), 2);
@@ -269,7 +269,7 @@ private slots:
 
         // Merge drops the phone's old row and links Beta to its ID.
         window->modified = false;
-        QSignalSpy merged(window.get(), &Tagdesk::loadItunesDone);
+        QSignalSpy merged(window.get(), &Tagdesk::musicSourceImported);
         {
             OutputCapture capture;
             window->mergeEdit();
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(sortedReply(sync(phone)).toHex(), reply({{2001, 121}, {2002, 134}}).toHex());
         QCOMPARE(SongStore::library().find(alpha)->text(SongField::PhoneID), QStringLiteral("2001"));
 
-        QSignalSpy reimported(window.get(), &Tagdesk::loadItunesDone);
+        QSignalSpy reimported(window.get(), &Tagdesk::musicSourceImported);
         {
             OutputCapture capture;
             window->importMusicPaths({music}, true);
