@@ -68,7 +68,6 @@ public:
     void setBpmExact(double tempo);
     void setItunes(const QString &flag) { setText(SongField::Itunes, flag); }
     void setIphone(const QString &flag) { setText(SongField::Iphone, flag); }
-    void setOnDevice(const QString &flag) { setText(SongField::Iphone, flag); }
     void setUserChanged(const QString &flag) { setText(SongField::UserChanged, flag); }
     void setPhoneID(const QString &text) { setText(SongField::PhoneID, text); }
     // A value outside 50 to 200 is none.

@@ -128,7 +128,7 @@ void PhoneMerge::applyMusicPass(const PhoneMessage &message)
     printField(message, wire::OnDevice);
     const QString onDevice = fieldText(message, wire::OnDevice);
     store.update(key, [&onDevice, &bpmText](DBelement &record) {
-        record.setOnDevice(onDevice);
+        record.setIphone(onDevice);
         record.deviceBPM = bpmText.toInt(nullptr, 10);
     });
     store.setupRow(key);

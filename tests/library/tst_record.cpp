@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(record.text(SongField::Title), QStringLiteral("  Ünïcødé & <tags> \"quoted\"  "));
         record.setTitle(QString());
         QVERIFY(record.text(SongField::Title).isEmpty());
-        record.setOnDevice(QStringLiteral("1"));
+        record.setIphone(QStringLiteral("1"));
         QCOMPARE(record.text(SongField::Iphone), QStringLiteral("true"));
     }
 
