@@ -1,6 +1,7 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "app/bpmrangedialog.h"
+#include "library/bpmrange.h"
 #include "library/songstore.h"
 
 void Tagdesk::setUpLevelCommands()
@@ -59,9 +60,10 @@ void Tagdesk::changeLevel(LevelCommand command, const QString &name)
     }
     QStringList told;
     if (kept)
-        told << QStringLiteral("%1 of %2 songs kept their BPM: nothing to change, or outside 50-200")
+        told << QStringLiteral("%1 of %2 songs kept their BPM: nothing to change, or outside %3")
                     .arg(kept)
-                    .arg(selected);
+                    .arg(selected)
+                    .arg(bpmRangeText(BpmRange()));
     if (locked)
         told << lockedKeptText(locked);
     if (!told.isEmpty())

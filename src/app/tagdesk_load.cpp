@@ -1,4 +1,5 @@
 #include "app/tagdesk.h"
+#include "library/bpmrange.h"
 #include "library/globals.h"
 #include "library/songhistory.h"
 #include "library/songstore.h"
@@ -160,8 +161,8 @@ void Tagdesk::reportClearedBpms(const QString &fileName, int count, const QStrin
     if (count > titles.size())
         named += tr(" and %1 more").arg(count - titles.size());
     const QString songs = count == 1 ? tr("1 song") : tr("%1 songs").arg(count);
-    const QString message =
-        tr("%1 in \"%2\" had a BPM outside 50-200, now none: %3").arg(songs, QFileInfo(fileName).fileName(), named);
+    const QString message = tr("%1 in \"%2\" had a BPM outside %3, now none: %4")
+                                .arg(songs, QFileInfo(fileName).fileName(), bpmRangeText(BpmRange()), named);
     std::cout << message.toLocal8Bit().constData() << "\n";
     std::cout.flush();
     // Not modal to the read: whatever waits for the read's end goes on.

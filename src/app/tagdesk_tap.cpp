@@ -85,7 +85,9 @@ void Tagdesk::setTappedBpm()
     if (!record)
         return;
     if (!BpmRange().contains(int(bpm))) {
-        statusbar->showMessage(tr("A tapped %1 BPM is outside 50-200: the BPM stays as it was.").arg(tempo, 0, 'f', 1),
+        statusbar->showMessage(tr("A tapped %1 BPM is outside %2: the BPM stays as it was.")
+                                   .arg(tempo, 0, 'f', 1)
+                                   .arg(bpmRangeText(BpmRange())),
                                songMessageMs);
         return;
     }
