@@ -1,7 +1,6 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
-#include "itunes/duplicatemerge.h"
-#include "library/phonelink.h"
+#include "itunes/librarymerge.h"
 #include "library/songstore.h"
 #include "table/paintbreaks.h"
 
@@ -36,32 +35,10 @@ void Tagdesk::doMerge()
     PaintBreaks breaks(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     breaks.takeNow();
 
-    std::set<std::string> toDrop;
-    {
-        SongStore::Batch batch(store);
-        PhoneLinkCarry links;
-        auto carryOver = [&store, &links](const std::string &kept, const DBelement &dropped, bool takesBpm) {
-            store.change(kept, [&](DBelement &record) {
-                // A BPM's exact tempo, Alternative and lock belong to it and go along.
-                if (takesBpm) {
-                    record.setLevels(dropped.levels());
-                    record.setBpmLocked(dropped.bpmLocked());
-                }
-                links.carry(record, dropped);
-            });
-        };
-        toDrop = findDuplicates(store.tableMap(), carryOver, std::cout, [&breaks] { breaks.take(); });
-        // Each removal is also kept for Undo, which costs a few microseconds.
-        breaks.takeNow();
-        for (const std::string &key : toDrop) {
-            store.remove(key);
-            breaks.take();
-        }
-    }
+    const qsizetype dropped = mergeDuplicateSongs(store, std::cout, [&breaks] { breaks.take(); });
     store.endBulkChange();
     std::cout << "Merge done\n";
     std::cout.flush();
-    const qsizetype dropped = qsizetype(toDrop.size());
     statusbar->showMessage(dropped == 1 ? tr("Merge done: 1 duplicate song dropped")
                                         : tr("Merge done: %L1 duplicate songs dropped").arg(dropped),
                            summaryMessageMs);

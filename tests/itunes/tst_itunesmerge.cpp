@@ -5,9 +5,10 @@
 #include "itunestestfiles.h"
 #include "outputcapture.h"
 #include "app/tagdesk.h"
+#include "itunes/itunesimportrun.h"
 #include "itunes/duplicatemerge.h"
 #include "library/dbelement.h"
-#include "library/phonelink.h"
+#include "itunes/librarymerge.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -218,17 +219,11 @@ void TestItunesMerge::carriesPhoneLinks()
                 record.setPhoneID(part[3]);
         });
     }
-    PhoneLinkCarry links;
-    auto carryOver = [&links](const std::string &kept, const DBelement &dropped, bool) {
-        SongStore::library().change(kept, [&](DBelement &record) { links.carry(record, dropped); });
-    };
     std::ostringstream out;
-    const std::set<std::string> dropped = findDuplicates(SongStore::library().tableMap(), carryOver, out);
+    mergeDuplicateSongs(SongStore::library(), out);
     QStringList kept;
-    for (const auto &[key, record] : SongStore::library().tableMap()) {
-        if (!dropped.count(key))
-            kept << QString::fromStdString(key) + QLatin1Char('=') + record.text(SongField::PhoneID);
-    }
+    for (const auto &[key, record] : SongStore::library().tableMap())
+        kept << QString::fromStdString(key) + QLatin1Char('=') + record.text(SongField::PhoneID);
     QCOMPARE(kept.join(QLatin1Char(' ')), phoneIDs);
 }
 
@@ -309,7 +304,7 @@ void TestItunesMerge::cancelledSaveQuestionDoesNothing()
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].title, QStringLiteral("Merge"));
     QCOMPARE(answers.seen[0].text, QStringLiteral("Do you want to Save before doing a merge?"));
-    QVERIFY(!window.itunesImport.loadingItunes);
+    QVERIFY(!window.itunesImportRun->isRunning());
     QVERIFY((SongStore::library().size() == 0));
     // No merge is left waiting for the next import.
     OutputCapture output;
