@@ -303,6 +303,7 @@ private:
     void listenTo(bool alternative);
     void listeningEnded(const QString &message);
     std::string listenedSong;
+    QString listenedTitle;
     bool listenedAlternative = false;
     QAction *skipBackAction = nullptr;
     QAction *skipAheadAction = nullptr;

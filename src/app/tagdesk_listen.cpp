@@ -40,11 +40,8 @@ void Tagdesk::setUpListening()
     connect(skipAheadAction, &QAction::triggered, this, [this] { listenPlayer->skip(skipSeconds); });
 
     connect(listenPlayer, &ListenPlayer::ended, this, [this] { listeningEnded(tr("Listening ended")); });
-    connect(listenPlayer, &ListenPlayer::failed, this, [this](const QString &reason) {
-        const DBelement *song = SongStore::library().find(listenedSong);
-        const QString title = song ? song->text(SongField::Title) : QString();
-        listeningEnded(tr("Cannot play %1: %2").arg(title, reason));
-    });
+    connect(listenPlayer, &ListenPlayer::failed, this,
+            [this](const QString &reason) { listeningEnded(tr("Cannot play %1: %2").arg(listenedTitle, reason)); });
 }
 
 void Tagdesk::listen() { listenTo(false); }
@@ -85,6 +82,8 @@ void Tagdesk::listenTo(bool alternative)
         return;
     }
     listenedSong = keys.front();
+    // The song may leave the library (a file opened, Delete) while it plays.
+    listenedTitle = title;
     listenedAlternative = alternative;
     skipBackAction->setEnabled(true);
     skipAheadAction->setEnabled(true);

@@ -128,6 +128,7 @@ private slots:
             const double beats = (start - firstBeat) / beat;
             worst = std::max(worst, std::abs(beats - std::round(beats)) * beat);
         }
+        qInfo("worst click %.2f ms off the beat", worst * 1000);
         QVERIFY2(worst <= toleranceSeconds,
                  qPrintable(QStringLiteral("worst click %1 ms off the beat").arg(worst * 1000)));
     }
