@@ -1,6 +1,5 @@
 #pragma once
 
-#include "itunes/itunestrack.h"
 #include "library/libraryfilereader.h"
 
 #include <QList>
@@ -42,15 +41,6 @@ struct LibraryFileRead
 
 // Importing the iTunes library: the tracks are read at once, then applied a
 // batch per step.
-struct ItunesImport
-{
-    bool loadingItunes = false;
-    QList<ItunesTrack> itunesTracks;
-    qsizetype itunesTrackIndex = 0;
-
-    void reset() { *this = ItunesImport(); }
-};
-
 // A BeatFind run: up to analysisJobs songs converted and analysed at once,
 // their results applied in the order of the selection. Songs are held by
 // persistent ID and looked up afresh whenever they are used: New File, Open

@@ -7,7 +7,6 @@
 #include "library/bpmlevel.h"
 #include "library/taptempo.h"
 #include "tags/bpmtagqueue.h"
-#include "folders/folderimport.h"
 #include "table/libraryfiltermodel.h"
 #include "table/librarymodel.h"
 
@@ -26,6 +25,8 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class FolderImportRun;
+class ItunesImportRun;
 class ListenPlayer;
 
 // The one main window: the library table and every command of the program.
@@ -118,7 +119,6 @@ public slots:
     void BeatFind();
     void doBeatFind();
     void doMerge();
-    void processItunes();
     void handleUserWantCancel();
     void loadDOM();
     void doubleBpm();
@@ -132,7 +132,6 @@ public slots:
     void bpmEdited(const std::string &key);
     void writeBpmToFiles();
     void fromMusicFolder();
-    void processFolderScan();
     void cancelFolderImport();
     void whereItunesSongsAre();
     void exportPlaylist();
@@ -202,11 +201,13 @@ public:
     bool quittingOnSignal = false;
 
     LibraryFileRead fileRead;
-    ItunesImport itunesImport;
+    // The iTunes import under way, if any.
+    ItunesImportRun *itunesImportRun = nullptr;
     AnalysisRun run;
     // BPM tags being written into the songs' files.
     BpmTagQueue tagWrites;
-    FolderImport folderImport;
+    // The music folder import under way, if any.
+    FolderImportRun *folderImportRun = nullptr;
     // Shown in the status bar while a folder import runs.
     QPushButton *folderCancelButton = nullptr;
     QMenu *menuLists = nullptr;
@@ -230,7 +231,6 @@ private:
     // One message for the songs whose BPM a file read had to clear.
     void reportClearedBpms(const QString &fileName, int count, const QStringList &titles);
     void reportUnreadLibrary(const QString &fileName, const QString &reason);
-    void reportItunesNotRead(const QString &path, const QString &reason);
     // Remembers the file just read or written as the library's file.
     void rememberLibraryFile(const QString &fileName);
     // tempo level commands, and the user's own BPM edits, which settle the level
@@ -244,10 +244,15 @@ private:
     // "3 locked songs kept their BPM".
     static QString lockedKeptText(int count);
     // iTunes import
+    void setUpItunesImport();
+    void itunesImportRefused(const QString &path, const QString &reason);
     void finishItunesImport();
-    void abandonItunesImport();
-    // folder import
+    // folder import; folders and files given while a library file was being
+    // read wait for its end.
+    void setUpFolderImport();
     void startPendingMusicImport();
+    QStringList pendingMusicPaths;
+    bool pendingWholeSource = false;
     void finishFolderImport(bool cancelled);
     // The "iTunes" column says what it marks: iTunes, or the music folders
     // for a user without iTunes.

@@ -1,27 +1,17 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
-#include "folders/foldersongimport.h"
+#include "folders/folderimportrun.h"
 #include "folders/musicsource.h"
 #include "library/songstore.h"
 #include "table/columns.h"
-#include "table/paintbreaks.h"
 #include "table/problemlist.h"
-#include "table/timedbatches.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
-#include <iostream>
 
 namespace {
-
-// As the iTunes import: a step applies songs while this budget lasts, then
-// the window repaints and takes input.
-constexpr qint64 stepBudgetMs = 15;
-// The import's name in Undo and in the Problems window.
-const QString folderImportName = QStringLiteral("Music Folder Import");
 
 QString bpmText(int bpm) { return bpm > 0 ? QString::number(bpm) : QStringLiteral("none"); }
 
@@ -31,15 +21,24 @@ QList<Problem> folderImportProblems(const std::vector<PassedOver> &passedOver,
     QList<Problem> found;
     found.reserve(qsizetype(passedOver.size() + keptBpms.size()));
     for (const PassedOver &item : passedOver)
-        found.append(Problem{folderImportName, item.path, item.reason});
+        found.append(Problem{FolderImportRun::name(), item.path, item.reason});
     for (const auto &[path, kept] : keptBpms)
         found.append(Problem{
-            folderImportName, path,
+            FolderImportRun::name(), path,
             QStringLiteral("file says %1, library keeps %2").arg(bpmText(kept.fileBpm), bpmText(kept.libraryBpm))});
     return found;
 }
 
 } // namespace
+
+void Tagdesk::setUpFolderImport()
+{
+    folderImportRun = new FolderImportRun(SongStore::library(), this);
+    connect(folderImportRun, &FolderImportRun::progressed, this, [this](qint64 filesSeen) {
+        statusbar->showMessage(tr("Importing music folders: %1 files so far").arg(filesSeen), 0);
+    });
+    connect(folderImportRun, &FolderImportRun::finished, this, &Tagdesk::finishFolderImport);
+}
 
 void Tagdesk::fromMusicFolder()
 {
@@ -59,7 +58,7 @@ int Tagdesk::importMusicSource()
         return loadItunes();
     case MusicSource::Folders:
         // An import of the whole source under way serves as well.
-        if (folderImport.folderScan && !folderImport.wholeSource) {
+        if (folderImportRun->isRunning() && !folderImportRun->importsWholeSource()) {
             statusbar->showMessage(tr("Wait for the music folder import to end, then try again."), summaryMessageMs);
             return -1;
         }
@@ -74,125 +73,58 @@ int Tagdesk::importMusicSource()
 
 void Tagdesk::importMusicPaths(const QStringList &paths, bool wholeSource)
 {
-    FolderImport &import = folderImport;
-    if (import.folderScan)
+    if (folderImportRun->isRunning())
         return;
     // A library file being read would empty the library under the import.
     if (fileRead.loadingFile) {
-        import.pendingMusicPaths << paths;
-        import.pendingWholeSource = import.pendingWholeSource || wholeSource;
+        pendingMusicPaths << paths;
+        pendingWholeSource = pendingWholeSource || wholeSource;
         return;
     }
     modified = true;
-    import.wholeSource = wholeSource;
-    import.keptBpms.clear();
-    const bool inMusicSource = currentMusicSource() == MusicSource::Folders;
-    SongStore &store = SongStore::library();
-    store.beginStep(folderImportName);
-    store.beginBulkChange();
     statusbar->showMessage(tr("Importing music folders"), 0);
-    if (wholeSource && inMusicSource) {
-        PaintBreaks breaks;
-        store.changeEach([](DBelement &record) { record.setItunes(QStringLiteral("0")); },
-                         [&breaks] { breaks.take(); });
-    }
-    import.folderScan = std::make_unique<FolderScanJob>(paths);
     if (!folderCancelButton) {
         folderCancelButton = new QPushButton(tr("Cancel"), statusbar);
         connect(folderCancelButton, &QPushButton::clicked, this, &Tagdesk::cancelFolderImport);
         statusbar->addPermanentWidget(folderCancelButton);
     }
     folderCancelButton->show();
-    QTimer::singleShot(0, this, &Tagdesk::processFolderScan);
+    folderImportRun->start(paths, wholeSource);
 }
 
-void Tagdesk::processFolderScan()
-{
-    FolderImport &import = folderImport;
-    if (!import.folderScan)
-        return;
-    const bool inMusicSource = currentMusicSource() == MusicSource::Folders;
-    bool more = false;
-    {
-        // The step's songs reach the table as one change.
-        SongStore::Batch batch(SongStore::library());
-        more = TimedBatches::run(
-            stepBudgetMs,
-            [&import] {
-                return !import.folderSongs.empty()
-                    || import.folderScan->takeSongs(import.folderSongs, TimedBatches::batchSize) > 0;
-            },
-            [&import, inMusicSource, this] {
-                const FoundSong &song = import.folderSongs.front();
-                if (const std::optional<KeptBpm> kept = importFolderSong(song, inMusicSource))
-                    import.keptBpms.emplace_back(song.path, *kept);
-                import.folderSongs.pop_front();
-            });
-    }
-    if (!more && import.folderScan->done()) {
-        finishFolderImport(false);
-        return;
-    }
-    statusbar->showMessage(tr("Importing music folders: %1 files so far").arg(import.folderScan->filesSeen()), 0);
-    // While the walk has found nothing new, the next look comes a moment
-    // later rather than at once.
-    QTimer::singleShot(more ? 0 : 5, this, &Tagdesk::processFolderScan);
-}
-
-void Tagdesk::cancelFolderImport()
-{
-    if (!folderImport.folderScan)
-        return;
-    finishFolderImport(true);
-}
+void Tagdesk::cancelFolderImport() { folderImportRun->cancel(); }
 
 void Tagdesk::startPendingMusicImport()
 {
-    FolderImport &import = folderImport;
-    if (import.pendingMusicPaths.isEmpty())
+    if (pendingMusicPaths.isEmpty())
         return;
-    const QStringList paths = import.pendingMusicPaths;
-    const bool wholeSource = import.pendingWholeSource;
-    import.pendingMusicPaths.clear();
-    import.pendingWholeSource = false;
+    const QStringList paths = std::exchange(pendingMusicPaths, {});
+    const bool wholeSource = std::exchange(pendingWholeSource, false);
     importMusicPaths(paths, wholeSource);
 }
 
 void Tagdesk::finishFolderImport(bool cancelled)
 {
-    FolderImport &import = folderImport;
-    import.folderScan->cancel();
-    // The worker ends within one file of being cancelled; the job waits for
-    // it a moment at most.
-    const std::unique_ptr<FolderScanJob> job = std::move(import.folderScan);
-    import.folderSongs.clear();
-    const ScanCounts counts = cancelled ? ScanCounts() : job->counts();
     if (folderCancelButton)
         folderCancelButton->hide();
-    SongStore::library().endBulkChange();
-    SongStore::library().endStep();
     if (cancelled) {
         statusbar->showMessage(tr("Music folder import cancelled"), summaryMessageMs);
     } else {
+        const ScanCounts &counts = folderImportRun->counts();
+        const auto &keptBpms = folderImportRun->keptBpms();
         const qint64 passedOver =
             counts.unreadableFiles + counts.unreadableFolders + counts.loops + counts.unkeepableNames;
         const QString songs = counts.songs == 1 ? tr("Music folders imported: 1 song")
                                                 : tr("Music folders imported: %1 songs").arg(counts.songs);
         QString message = songs + tr(", %1 passed over").arg(passedOver);
-        if (!import.keptBpms.empty())
-            message += import.keptBpms.size() == 1
-                ? tr(", 1 file's BPM differs from the library's")
-                : tr(", %1 files' BPMs differ from the library's").arg(import.keptBpms.size());
+        if (!keptBpms.empty())
+            message += keptBpms.size() == 1 ? tr(", 1 file's BPM differs from the library's")
+                                            : tr(", %1 files' BPMs differ from the library's").arg(keptBpms.size());
         statusbar->showMessage(message, summaryMessageMs);
-        problems->add(folderImportProblems(counts.passedOver, import.keptBpms));
-        std::cout << "Folder import: " << counts.songs << " songs in " << counts.files << " files; passed over "
-                  << counts.unreadableFiles << " unreadable files, " << counts.unreadableFolders
-                  << " unreadable folders, " << counts.loops << " links that loop, " << counts.unkeepableNames
-                  << " names that cannot be kept" << std::endl;
+        problems->add(folderImportProblems(counts.passedOver, keptBpms));
     }
     showMusicSourceColumn();
-    const bool wholeSource = import.wholeSource;
-    import.wholeSource = false;
+    const bool wholeSource = folderImportRun->importsWholeSource();
     if (wholeSource && !cancelled)
         itunesLoaded = true;
     emit folderImportDone();

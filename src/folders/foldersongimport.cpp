@@ -34,11 +34,10 @@ std::optional<KeptBpm> applySong(DBelement &record, const QString &persistentID,
 
 } // namespace
 
-std::optional<KeptBpm> importFolderSong(const FoundSong &song, bool inMusicSource)
+std::optional<KeptBpm> importFolderSong(SongStore &store, const FoundSong &song, bool inMusicSource)
 {
     const QString persistentID = persistentIDFromHex(song.persistentID);
     const std::string key = libraryKey(persistentID);
-    SongStore &store = SongStore::library();
     SongStore::Batch batch(store);
     const bool isNew = store.find(key) == nullptr;
     std::optional<KeptBpm> kept;

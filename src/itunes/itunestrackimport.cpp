@@ -68,7 +68,7 @@ bool applyTrack(DBelement &record, const QString &persistentID, const ItunesTrac
 
 } // namespace
 
-void importItunesTrack(const ItunesTrack &track, std::ostream &out)
+void importItunesTrack(SongStore &store, const ItunesTrack &track, std::ostream &out)
 {
     out << "QVX Persistent ID found: ";
     if (!track.hasPersistentID) {
@@ -78,7 +78,6 @@ void importItunesTrack(const ItunesTrack &track, std::ostream &out)
     const QString persistentID = persistentIDFromHex(track.persistentIDText);
     const std::string key = libraryKey(persistentID);
     out << key << ' ';
-    SongStore &store = SongStore::library();
     SongStore::Batch batch(store);
     bool isAudio = true;
     store.update(key, [&](DBelement &record) { isAudio = applyTrack(record, persistentID, track, out); });

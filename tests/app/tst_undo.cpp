@@ -5,6 +5,7 @@
 #include "songfiles.h"
 #include "testenvironment.h"
 #include "app/tagdesk.h"
+#include "folders/folderimportrun.h"
 #include "library/songhistory.h"
 #include "table/columns.h"
 
@@ -61,7 +62,7 @@ class TestUndo : public QObject
     bool waitForFolderImport()
     {
         QSignalSpy done(window.get(), &Tagdesk::folderImportDone);
-        return !window->folderImport.folderScan || done.wait(30000);
+        return !window->folderImportRun->isRunning() || done.wait(30000);
     }
 
     void give(const QString &command)

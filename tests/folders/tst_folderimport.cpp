@@ -1,9 +1,11 @@
 #include "librarysongs.h"
 #include "dialoganswerer.h"
+#include "outputcapture.h"
 #include "songfiles.h"
 #include "testenvironment.h"
 #include "library/globals.h"
 #include "app/tagdesk.h"
+#include "folders/folderimportrun.h"
 #include "folders/musicsource.h"
 #include "folders/openrequest.h"
 #include "library/dbelement.h"
@@ -275,6 +277,33 @@ private slots:
         QCOMPARE(window->libraryModel->headerData(ColumnItunes, Qt::Horizontal).toString(), QStringLiteral("iTunes"));
     }
 
+    // The import itself works on a store of its own; the window only shows it.
+    void importRunNeedsNoWindow()
+    {
+        const size_t librarySongs = SongStore::library().size();
+        SongStore store;
+        FolderImportRun run(store);
+        QSignalSpy finished(&run, &FolderImportRun::finished);
+        OutputCapture output;
+        run.start({tree, other}, false);
+        QVERIFY(run.isRunning());
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished[0][0].toBool(), false);
+        QVERIFY(!run.isRunning());
+        QVERIFY(!store.inBulkChange());
+        QCOMPARE(run.counts().songs, 4);
+        QCOMPARE(store.size(), size_t(4));
+        QCOMPARE(SongStore::library().size(), librarySongs);
+
+        // Cancelled at once: it ends, and says it found nothing.
+        run.start({tree}, false);
+        run.cancel();
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished[1][0].toBool(), true);
+        QCOMPARE(run.counts().songs, 0);
+        QVERIFY(!store.inBulkChange());
+    }
+
     void cancelEndsTheImport()
     {
         QSignalSpy done(window.get(), &Tagdesk::folderImportDone);
@@ -283,7 +312,7 @@ private slots:
         QTest::mouseClick(window->folderCancelButton, Qt::LeftButton);
         QCOMPARE(done.count(), 1);
         QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Music folder import cancelled"));
-        QVERIFY(!window->folderImport.folderScan);
+        QVERIFY(!window->folderImportRun->isRunning());
         QVERIFY(!SongStore::library().inBulkChange());
         // A later import runs normally.
         window->importMusicPaths({tree}, false);

@@ -69,14 +69,14 @@ private slots:
                 record.setBPM(QString::number(bpmBefore));
                 record.setBpmLocked(locked);
             });
-        importFolderSong(foundSong("/m/a.mp3", "A", tagBpm), true);
+        importFolderSong(SongStore::library(), foundSong("/m/a.mp3", "A", tagBpm), true);
         QCOMPARE(librarySong(QString::fromStdString(key)).bpm(), bpmAfter);
         QCOMPARE(librarySong(QString::fromStdString(key)).bpmLocked(), locked);
     }
 
     void fillsTheRecordAndShowsIt()
     {
-        importFolderSong(foundSong("/m/x/My Song.live.flac", " ", "99"), true);
+        importFolderSong(SongStore::library(), foundSong("/m/x/My Song.live.flac", " ", "99"), true);
         const DBelement &record = librarySong(QString::fromStdString(key));
         QCOMPARE(record.text(SongField::PersistentID), QString::fromStdString(key));
         QCOMPARE(key, std::string("-1152921504606846966"));
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(window->libraryModel->rowCount(), 1);
 
         // Found again: the same row, the tags' new values.
-        importFolderSong(foundSong("/m/x/My Song.live.flac", "Named", "99"), true);
+        importFolderSong(SongStore::library(), foundSong("/m/x/My Song.live.flac", "Named", "99"), true);
         QCOMPARE(record.text(SongField::Title), QStringLiteral("Named"));
         QCOMPARE(window->libraryModel->rowCount(), 1);
     }
@@ -99,14 +99,14 @@ private slots:
     {
         FoundSong song = foundSong("/m/a.mp3", "A", "");
         song.tags.lengthSeconds = 245;
-        importFolderSong(song, true);
+        importFolderSong(SongStore::library(), song, true);
         const DBelement &record = librarySong(QString::fromStdString(key));
         QCOMPARE(record.lengthSeconds(), 245);
         song.tags.lengthSeconds = 0;
-        importFolderSong(song, true);
+        importFolderSong(SongStore::library(), song, true);
         QCOMPARE(record.lengthSeconds(), 245);
         song.tags.lengthSeconds = 200;
-        importFolderSong(song, true);
+        importFolderSong(SongStore::library(), song, true);
         QCOMPARE(record.lengthSeconds(), 200);
     }
 
@@ -114,10 +114,10 @@ private slots:
     // a known song keeps its mark.
     void marksOnlyWhatTheMusicSourceHolds()
     {
-        importFolderSong(foundSong("/m/a.mp3", "A", ""), false);
+        importFolderSong(SongStore::library(), foundSong("/m/a.mp3", "A", ""), false);
         QCOMPARE(librarySong(QString::fromStdString(key)).text(SongField::Itunes), QStringLiteral("false"));
         SongStore::library().change(key, [](DBelement &record) { record.setItunes(QStringLiteral("1")); });
-        importFolderSong(foundSong("/m/a.mp3", "A", ""), false);
+        importFolderSong(SongStore::library(), foundSong("/m/a.mp3", "A", ""), false);
         QCOMPARE(librarySong(QString::fromStdString(key)).text(SongField::Itunes), QStringLiteral("true"));
     }
 };

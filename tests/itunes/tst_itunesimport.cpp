@@ -6,6 +6,7 @@
 #include "outputcapture.h"
 #include "library/globals.h"
 #include "app/tagdesk.h"
+#include "itunes/itunesimportrun.h"
 #include "folders/musicsource.h"
 #include "library/dbelement.h"
 #include "table/problemlist.h"
@@ -61,6 +62,7 @@ private slots:
     void fileWithoutKeysFinishesInsideLoadItunes();
     void missingFileShowsItsPathAndALaterImportWorks();
     void malformedFileChangesNothing();
+    void importRunNeedsNoWindow();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void secondImportWhileOneRunsIsIgnored();
@@ -101,7 +103,7 @@ void TestItunesImport::fileWithoutKeysFinishesInsideLoadItunes()
     QCOMPARE(window->loadItunes(), 0);
     QCOMPARE(done.count(), 1);
     QVERIFY(window->itunesLoaded);
-    QVERIFY(!window->itunesImport.loadingItunes);
+    QVERIFY(!window->itunesImportRun->isRunning());
     QVERIFY(!SongStore::library().inBulkChange());
     QVERIFY(window->statusbar->currentMessage().isEmpty());
 }
@@ -118,7 +120,7 @@ void TestItunesImport::missingFileShowsItsPathAndALaterImportWorks()
     QCOMPARE(answers.seen[0].title, QStringLiteral("iTunes Music Library file missing"));
     QCOMPARE(answers.seen[0].text, QStringLiteral("File \"%1\" not found.").arg(itunesLibraryPath()));
     QCOMPARE(done.count(), 0);
-    QVERIFY(!window->itunesImport.loadingItunes);
+    QVERIFY(!window->itunesImportRun->isRunning());
     QVERIFY(!window->itunesLoaded);
     QVERIFY(window->modified);
     QVERIFY(!SongStore::library().inBulkChange());
@@ -128,6 +130,36 @@ void TestItunesImport::missingFileShowsItsPathAndALaterImportWorks()
     QVERIFY(importFromItunes(*window));
     QCOMPARE(window->libraryModel->rowCount(), 1);
     QCOMPARE(librarySong(QStringLiteral("255")).text(SongField::Title), QStringLiteral("Later"));
+}
+
+// The import itself works on a store of its own; the window only shows it.
+void TestItunesImport::importRunNeedsNoWindow()
+{
+    const size_t librarySongs = SongStore::library().size();
+    const QByteArray whole = itunesLibraryFile({itunesTrackDict(audioTrack("00000000000000FF", "Later"))});
+    writeItunesLibrary(whole);
+    SongStore store;
+    ItunesImportRun run(store, QStringLiteral("iTunes Import"));
+    QSignalSpy finished(&run, &ItunesImportRun::finished);
+    QSignalSpy refused(&run, &ItunesImportRun::refused);
+    OutputCapture output;
+    QVERIFY(run.start(itunesLibraryPath()));
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY(!run.isRunning());
+    QVERIFY(!store.inBulkChange());
+    QCOMPARE(store.size(), size_t(1));
+    QCOMPARE(store.find(libraryKey(QStringLiteral("255")))->text(SongField::Title), QStringLiteral("Later"));
+
+    // A damaged file is refused with the place of the damage, and changes nothing.
+    writeItunesLibrary(whole.left(whole.indexOf("</dict>") + 3));
+    QVERIFY(!run.start(itunesLibraryPath()));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused[0][0].toString(), itunesLibraryPath());
+    QVERIFY2(refused[0][1].toString().contains(QStringLiteral(" (line ")), qPrintable(refused[0][1].toString()));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!store.inBulkChange());
+    QCOMPARE(store.find(libraryKey(QStringLiteral("255")))->text(SongField::Itunes), QStringLiteral("true"));
+    QCOMPARE(SongStore::library().size(), librarySongs);
 }
 
 void TestItunesImport::malformedFileChangesNothing()
@@ -143,7 +175,7 @@ void TestItunesImport::malformedFileChangesNothing()
         QRegularExpression(QStringLiteral("^DOMHandler problem: \\S.* Line,Col:\\d+,\\d+\\n$")).match(out).hasMatch(),
         qPrintable(out));
     QCOMPARE(done.count(), 0);
-    QVERIFY(!window->itunesImport.loadingItunes);
+    QVERIFY(!window->itunesImportRun->isRunning());
     QVERIFY(!window->itunesLoaded);
     QCOMPARE(SongStore::library().size(), size_t(1));
     QCOMPARE(librarySong(QStringLiteral("77")).text(SongField::Title), QStringLiteral("Kept"));
@@ -196,7 +228,7 @@ void TestItunesImport::refusedFileChangesNothing()
         out.startsWith(QStringLiteral("iTunes library file \"%1\" not read: %2").arg(itunesLibraryPath(), refusal)),
         qPrintable(out));
     QCOMPARE(done.count(), 0);
-    QVERIFY(!window->itunesImport.loadingItunes);
+    QVERIFY(!window->itunesImportRun->isRunning());
     QCOMPARE(SongStore::library().size(), size_t(1));
     QCOMPARE(librarySong(QStringLiteral("77")).text(SongField::Itunes), QStringLiteral("true"));
     QVERIFY(!SongStore::library().inBulkChange());
@@ -213,7 +245,7 @@ void TestItunesImport::secondImportWhileOneRunsIsIgnored()
                            itunesTrackDict(audioTrack("3", "Three"))}));
     QSignalSpy done(window.get(), &Tagdesk::loadItunesDone);
     window->from_iTunesSync();
-    QVERIFY(window->itunesImport.loadingItunes);
+    QVERIFY(window->itunesImportRun->isRunning());
     QCOMPARE(window->loadItunes(), 0);
     QVERIFY(done.wait(10000));
     QTest::qWait(50);
