@@ -47,6 +47,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     setUpHistory();
     setUpItunesImport();
     setUpFolderImport();
+    setUpMusicSources();
     setUpProblems();
     setUpLevelCommands();
     setUpLocking();
@@ -60,7 +61,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     connect(actionExport_Playlist, &QAction::triggered, this, &Tagdesk::exportPlaylist);
 
     // Folders and files given while a library file was being read wait for its end.
-    connect(this, &Tagdesk::loadFileDone, this, &Tagdesk::startPendingMusicImport);
+    connect(this, &Tagdesk::loadFileDone, this, &Tagdesk::startPendingImports);
     setAcceptDrops(true);
     showMusicSourceColumn();
 }

@@ -5,6 +5,7 @@
 #include "analysis/analysisprograms.h"
 #include "app/activities.h"
 #include "library/bpmlevel.h"
+#include "library/musicsourceimport.h"
 #include "library/taptempo.h"
 #include "tags/bpmtagqueue.h"
 #include "table/libraryfiltermodel.h"
@@ -44,6 +45,7 @@ class ListenPlayer;
 //   tagdesk_beatfind.cpp     BeatFind: the analysis run
 //   tagdesk_writetags.cpp    Write BPM to Files, also after BeatFind
 //   tagdesk_folders.cpp      From Music Folder: the folder import in steps
+//   tagdesk_sources.cpp      the music sources, and the import of the user's one
 //   tagdesk_open.cpp         paths from the command line or dropped
 //   tagdesk_itunesroot.cpp   where a copied iTunes library's songs are
 //   tagdesk_filter.cpp       the filter bar
@@ -84,9 +86,11 @@ public:
     // the user's music source, whose import marks the "iTunes" flags afresh
     // and ends with musicSourceImported() as an iTunes import does.
     void importMusicPaths(const QStringList &paths, bool wholeSource);
-    // Imports the user's music source: the iTunes library file when there is
-    // one, else the remembered music folders. 0 when an import started or is
-    // under way, -1 (after telling the user) when there is nothing to import.
+    // Imports the user's music source, the first of the registered sources
+    // the user has: the iTunes library file when there is one, else the
+    // remembered music folders. 0 when an import started, is under way or
+    // waits for the library file being read; -1 (after telling the user) when
+    // there is nothing to import or it could not start.
     int importMusicSource();
     // Opens the library file, and imports the folders and files, that the
     // command line names or that are dropped on the window; the paths it
@@ -247,13 +251,19 @@ private:
     void setUpItunesImport();
     void itunesImportRefused(const QString &path, const QString &reason);
     void finishItunesImport();
-    // folder import; folders and files given while a library file was being
-    // read wait for its end.
+    // folder import
     void setUpFolderImport();
-    void startPendingMusicImport();
+    void finishFolderImport(bool cancelled);
+    // Imports asked for while a library file was being read wait for its end.
+    void startPendingImports();
     QStringList pendingMusicPaths;
     bool pendingWholeSource = false;
-    void finishFolderImport(bool cancelled);
+    bool sourceImportPending = false;
+    // the music sources, in the order they are preferred; the end of an
+    // import of a whole source is announced as musicSourceImported().
+    void setUpMusicSources();
+    void registerMusicSource(MusicSourceImport *source);
+    MusicSources musicSources;
     // The "iTunes" column says what it marks: iTunes, or the music folders
     // for a user without iTunes.
     void showMusicSourceColumn();

@@ -1,14 +1,12 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "folders/folderimportrun.h"
-#include "folders/musicsource.h"
+#include "folders/musicfolders.h"
 #include "library/songstore.h"
-#include "table/columns.h"
 #include "table/problemlist.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -33,7 +31,19 @@ QList<Problem> folderImportProblems(const std::vector<PassedOver> &passedOver,
 
 void Tagdesk::setUpFolderImport()
 {
-    folderImportRun = new FolderImportRun(SongStore::library(), this);
+    folderImportRun = new FolderImportRun(SongStore::library(), &musicSources, this);
+    connect(folderImportRun, &FolderImportRun::started, this, [this] {
+        modified = true;
+        statusbar->showMessage(tr("Importing music folders"), 0);
+        if (!folderCancelButton) {
+            folderCancelButton = new QPushButton(tr("Cancel"), statusbar);
+            connect(folderCancelButton, &QPushButton::clicked, this, &Tagdesk::cancelFolderImport);
+            statusbar->addPermanentWidget(folderCancelButton);
+        }
+        folderCancelButton->show();
+    });
+    connect(folderImportRun, &FolderImportRun::refused, this,
+            [this](const QString &reason) { statusbar->showMessage(reason, summaryMessageMs); });
     connect(folderImportRun, &FolderImportRun::progressed, this, [this](qint64 filesSeen) {
         statusbar->showMessage(tr("Importing music folders: %1 files so far").arg(filesSeen), 0);
     });
@@ -51,26 +61,6 @@ void Tagdesk::fromMusicFolder()
     importMusicPaths({folder}, false);
 }
 
-int Tagdesk::importMusicSource()
-{
-    switch (currentMusicSource()) {
-    case MusicSource::Itunes:
-        return loadItunes();
-    case MusicSource::Folders:
-        // An import of the whole source under way serves as well.
-        if (folderImportRun->isRunning() && !folderImportRun->importsWholeSource()) {
-            statusbar->showMessage(tr("Wait for the music folder import to end, then try again."), summaryMessageMs);
-            return -1;
-        }
-        importMusicPaths(rememberedMusicFolders(), true);
-        return 0;
-    case MusicSource::None:
-        break;
-    }
-    QMessageBox::information(nullptr, noMusicSourceTitle(), noMusicSourceText());
-    return -1;
-}
-
 void Tagdesk::importMusicPaths(const QStringList &paths, bool wholeSource)
 {
     if (folderImportRun->isRunning())
@@ -81,26 +71,22 @@ void Tagdesk::importMusicPaths(const QStringList &paths, bool wholeSource)
         pendingWholeSource = pendingWholeSource || wholeSource;
         return;
     }
-    modified = true;
-    statusbar->showMessage(tr("Importing music folders"), 0);
-    if (!folderCancelButton) {
-        folderCancelButton = new QPushButton(tr("Cancel"), statusbar);
-        connect(folderCancelButton, &QPushButton::clicked, this, &Tagdesk::cancelFolderImport);
-        statusbar->addPermanentWidget(folderCancelButton);
-    }
-    folderCancelButton->show();
     folderImportRun->start(paths, wholeSource);
 }
 
 void Tagdesk::cancelFolderImport() { folderImportRun->cancel(); }
 
-void Tagdesk::startPendingMusicImport()
+void Tagdesk::startPendingImports()
 {
-    if (pendingMusicPaths.isEmpty())
-        return;
-    const QStringList paths = std::exchange(pendingMusicPaths, {});
-    const bool wholeSource = std::exchange(pendingWholeSource, false);
-    importMusicPaths(paths, wholeSource);
+    if (!pendingMusicPaths.isEmpty()) {
+        const QStringList paths = std::exchange(pendingMusicPaths, {});
+        const bool wholeSource = std::exchange(pendingWholeSource, false);
+        importMusicPaths(paths, wholeSource);
+    }
+    // Whoever waited for the music source goes on, with what there is, even
+    // when its import could not start.
+    if (std::exchange(sourceImportPending, false) && importMusicSource() != 0)
+        emit musicSourceImported();
 }
 
 void Tagdesk::finishFolderImport(bool cancelled)
@@ -124,18 +110,7 @@ void Tagdesk::finishFolderImport(bool cancelled)
         problems->add(folderImportProblems(counts.passedOver, keptBpms));
     }
     showMusicSourceColumn();
-    const bool wholeSource = folderImportRun->importsWholeSource();
-    if (wholeSource && !cancelled)
+    if (folderImportRun->importsWholeSource() && !cancelled)
         itunesLoaded = true;
     emit folderImportDone();
-    // Whoever waits for the music source goes on, with what there is.
-    if (wholeSource)
-        emit musicSourceImported();
-}
-
-void Tagdesk::showMusicSourceColumn()
-{
-    const bool folders = currentMusicSource() == MusicSource::Folders;
-    libraryModel->setHeaderData(ColumnItunes, Qt::Horizontal,
-                                folders ? tr("In Folders") : QString::fromLatin1(columns[ColumnItunes].header));
 }

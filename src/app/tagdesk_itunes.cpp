@@ -1,6 +1,6 @@
 #include "app/messagetimes.h"
+#include "app/nomusicsource.h"
 #include "app/tagdesk.h"
-#include "folders/musicsource.h"
 #include "itunes/itunesimportrun.h"
 #include "library/songstore.h"
 #include "table/problemlist.h"
@@ -11,17 +11,19 @@
 void Tagdesk::setUpItunesImport()
 {
     itunesImportRun = new ItunesImportRun(SongStore::library(), tr("iTunes Import"), this);
+    connect(itunesImportRun, &ItunesImportRun::started, this, [this] {
+        modified = true;
+        statusbar->showMessage(QStringLiteral("loading iTunes library"), 0);
+    });
     connect(itunesImportRun, &ItunesImportRun::refused, this, &Tagdesk::itunesImportRefused);
-    connect(itunesImportRun, &ItunesImportRun::finished, this, &Tagdesk::finishItunesImport);
+    connect(itunesImportRun, &ItunesImportRun::sourceImported, this, &Tagdesk::finishItunesImport);
 }
 
 int Tagdesk::loadItunes()
 {
     if (itunesImportRun->isRunning())
         return 0;
-    modified = true;
-    statusbar->showMessage(QStringLiteral("loading iTunes library"), 0);
-    return itunesImportRun->start(itunesLibraryFileName()) ? 0 : -1;
+    return itunesImportRun->importWhole() ? 0 : -1;
 }
 
 void Tagdesk::itunesImportRefused(const QString &path, const QString &reason)
@@ -30,7 +32,7 @@ void Tagdesk::itunesImportRefused(const QString &path, const QString &reason)
     if (!reason.isEmpty()) {
         statusbar->showMessage(tr("The iTunes library file could not be read: %1").arg(reason), summaryMessageMs);
         problems->add(actionFrom_iTunes->text(), path, reason);
-    } else if (!QFile::exists(path) && currentMusicSource() == MusicSource::None) {
+    } else if (!QFile::exists(path) && !musicSources.current()) {
         // A user with no music source at all learns how to add music.
         QMessageBox::information(nullptr, noMusicSourceTitle(), noMusicSourceText());
     } else {
@@ -43,9 +45,7 @@ void Tagdesk::finishItunesImport()
 {
     itunesLoaded = true;
     statusbar->clearMessage();
-    showMusicSourceColumn();
     emit loadItunesDone();
-    emit musicSourceImported();
 }
 
 void Tagdesk::from_iTunesSync() { loadItunes(); }

@@ -1,5 +1,5 @@
 #include "app/tagdesk.h"
-#include "folders/musicsource.h"
+#include "itunes/itunesimportrun.h"
 #include "library/itunesroot.h"
 
 #include <QDir>

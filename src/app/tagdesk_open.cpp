@@ -1,5 +1,5 @@
 #include "app/tagdesk.h"
-#include "folders/musicsource.h"
+#include "folders/musicfolders.h"
 #include "folders/openrequest.h"
 #include "table/problemlist.h"
 

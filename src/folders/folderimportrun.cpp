@@ -1,6 +1,6 @@
 #include "folders/folderimportrun.h"
 
-#include "folders/musicsource.h"
+#include "folders/musicfolders.h"
 #include "library/songstore.h"
 #include "table/paintbreaks.h"
 #include "table/timedbatches.h"
@@ -16,7 +16,9 @@ constexpr qint64 stepBudgetMs = 15;
 
 } // namespace
 
-FolderImportRun::FolderImportRun(SongStore &store, QObject *parent) : QObject(parent), store(store) {}
+FolderImportRun::FolderImportRun(SongStore &store, const MusicSources *sources, QObject *parent)
+    : MusicSourceImport(parent), store(store), sources(sources)
+{}
 
 FolderImportRun::~FolderImportRun()
 {
@@ -26,6 +28,21 @@ FolderImportRun::~FolderImportRun()
 
 QString FolderImportRun::name() { return QStringLiteral("Music Folder Import"); }
 
+bool FolderImportRun::isAvailable() const { return !rememberedMusicFolders().isEmpty(); }
+
+QString FolderImportRun::inSourceHeader() const { return tr("In Folders"); }
+
+bool FolderImportRun::importWhole()
+{
+    if (isRunning()) {
+        if (!wholeSource)
+            emit refused(tr("Wait for the music folder import to end, then try again."));
+        return wholeSource;
+    }
+    start(rememberedMusicFolders(), true);
+    return true;
+}
+
 void FolderImportRun::start(const QStringList &paths, bool whole)
 {
     if (scan)
@@ -33,7 +50,8 @@ void FolderImportRun::start(const QStringList &paths, bool whole)
     wholeSource = whole;
     lastCounts = ScanCounts();
     kept.clear();
-    inMusicSource = currentMusicSource() == MusicSource::Folders;
+    inMusicSource = sources && sources->current() == this;
+    emit started();
     store.beginStep(name());
     store.beginBulkChange();
     if (wholeSource && inMusicSource) {
@@ -95,4 +113,7 @@ void FolderImportRun::finish(bool cancelled)
                   << " names that cannot be kept" << std::endl;
     }
     emit finished(cancelled);
+    // Whoever waits for the music source goes on, with what there is.
+    if (wholeSource)
+        emit sourceImported();
 }

@@ -2,8 +2,8 @@
 
 #include "folders/folderscanjob.h"
 #include "folders/foldersongimport.h"
+#include "library/musicsourceimport.h"
 
-#include <QObject>
 #include <QStringList>
 #include <deque>
 #include <memory>
@@ -15,17 +15,25 @@ class SongStore;
 // The import of music folders and audio files, with no window: a scan on its
 // worker thread, and the songs it finds applied to the store a batch per
 // step of the event loop, all as one step for Undo and one bulk change. An
-// import of the whole music source first marks every song as not in it.
-class FolderImportRun : public QObject
+// import of the remembered music folders, the user's music source, first
+// marks every song as not in it and ends with sourceImported().
+class FolderImportRun : public MusicSourceImport
 {
     Q_OBJECT
 
 public:
-    explicit FolderImportRun(SongStore &store, QObject *parent = nullptr);
+    // sources: whether the folders are the user's music source (null: never).
+    explicit FolderImportRun(SongStore &store, const MusicSources *sources = nullptr, QObject *parent = nullptr);
     ~FolderImportRun() override;
 
     // The import's name in Undo and in the Problems window.
     static QString name();
+
+    bool isAvailable() const override;
+    QString inSourceHeader() const override;
+    // An import of the whole source under way serves as well; an import of
+    // some folders under way is refused.
+    bool importWhole() override;
 
     // Starts importing paths; wholeSource: these are the remembered music
     // folders, the user's music source.
@@ -41,15 +49,18 @@ public:
     const std::vector<std::pair<QString, KeptBpm>> &keptBpms() const { return kept; }
 
 signals:
+    void started();
     // Every file seen so far, songs or not.
     void progressed(qint64 filesSeen);
     void finished(bool cancelled);
+    void refused(const QString &reason);
 
 private:
     void processFolderScan();
     void finish(bool cancelled);
 
     SongStore &store;
+    const MusicSources *sources;
     std::unique_ptr<FolderScanJob> scan;
     // Taken from the scan, not applied yet.
     std::deque<FoundSong> songs;

@@ -4,10 +4,13 @@
 #include "itunes/itunestrackimport.h"
 #include "library/regularfile.h"
 #include "library/songstore.h"
+#include "table/columns.h"
 #include "table/paintbreaks.h"
 #include "table/timedbatches.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <iostream>
 
@@ -28,15 +31,24 @@ void reportRefusal(const QString &path, const QString &refusal)
 
 } // namespace
 
+QString itunesLibraryFileName() { return QDir::homePath() + QStringLiteral("/Music/iTunes/iTunes Music Library.xml"); }
+
 ItunesImportRun::ItunesImportRun(SongStore &store, const QString &stepName, QObject *parent)
-    : QObject(parent), store(store), stepName(stepName)
+    : MusicSourceImport(parent), store(store), stepName(stepName)
 {}
+
+bool ItunesImportRun::isAvailable() const { return QFileInfo::exists(itunesLibraryFileName()); }
+
+QString ItunesImportRun::inSourceHeader() const { return QString::fromLatin1(columns[ColumnItunes].header); }
+
+bool ItunesImportRun::importWhole() { return start(itunesLibraryFileName()); }
 
 bool ItunesImportRun::start(const QString &path)
 {
     if (running)
         return true;
     running = true;
+    emit started();
     tracks.clear();
     nextTrack = 0;
     store.beginStep(stepName);
@@ -105,7 +117,7 @@ void ItunesImportRun::finish()
     tracks.clear();
     store.endBulkChange();
     store.endStep();
-    emit finished();
+    emit sourceImported();
 }
 
 void ItunesImportRun::abandon(const QString &path, const QString &reason)

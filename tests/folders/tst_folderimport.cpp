@@ -6,7 +6,8 @@
 #include "library/globals.h"
 #include "app/tagdesk.h"
 #include "folders/folderimportrun.h"
-#include "folders/musicsource.h"
+#include "folders/musicfolders.h"
+#include "itunes/itunesimportrun.h"
 #include "folders/openrequest.h"
 #include "library/dbelement.h"
 #include "table/columns.h"
@@ -320,22 +321,41 @@ private slots:
         QCOMPARE(window->libraryModel->rowCount(), 3);
     }
 
-    // Folders given while a library file is read wait for its end, so the
-    // read does not empty the library under the import.
+    // Folders given, or the music source that Merge imports, while a library
+    // file is read wait for its end, so the read does not empty the library
+    // under the import.
+    void importWaitsForALibraryFileRead_data()
+    {
+        QTest::addColumn<bool>("byMerge");
+        QTest::newRow("folders given") << false;
+        QTest::newRow("Merge importing the music source") << true;
+    }
     void importWaitsForALibraryFileRead()
     {
+        QFETCH(bool, byMerge);
         const QString library = dir.filePath("lib.tgd");
         QFile file(library);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<TAGDESK version=\"100\">\n");
-        for (int i = 0; i < 100; ++i)
-            file.write(" <Element_Data persistentID=\"" + QByteArray::number(i) + "\" title=\"Old\"/>\n");
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            file.write(" <Element_Data persistentID=\"" + id + "\" title=\"Old " + id + "\"/>\n");
+        }
         file.write("</TAGDESK>\n");
         file.close();
         window->loadFile(library);
         QVERIFY(window->fileRead.loadingFile);
-        window->importMusicPaths({tree}, false);
-        QVERIFY(waitForImport());
+        if (byMerge) {
+            rememberMusicFolder(tree);
+            window->modified = false;
+            QSignalSpy imported(window.get(), &Tagdesk::musicSourceImported);
+            window->actionMerge->trigger();
+            QVERIFY(imported.wait(30000));
+            QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Merge done: 0 duplicate songs dropped"));
+        } else {
+            window->importMusicPaths({tree}, false);
+            QVERIFY(waitForImport());
+        }
         QCOMPARE(window->libraryModel->rowCount(), 103);
     }
 };

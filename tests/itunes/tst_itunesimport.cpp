@@ -7,7 +7,7 @@
 #include "library/globals.h"
 #include "app/tagdesk.h"
 #include "itunes/itunesimportrun.h"
-#include "folders/musicsource.h"
+#include "folders/musicfolders.h"
 #include "library/dbelement.h"
 #include "table/problemlist.h"
 
@@ -140,7 +140,7 @@ void TestItunesImport::importRunNeedsNoWindow()
     writeItunesLibrary(whole);
     SongStore store;
     ItunesImportRun run(store, QStringLiteral("iTunes Import"));
-    QSignalSpy finished(&run, &ItunesImportRun::finished);
+    QSignalSpy finished(&run, &ItunesImportRun::sourceImported);
     QSignalSpy refused(&run, &ItunesImportRun::refused);
     OutputCapture output;
     QVERIFY(run.start(itunesLibraryPath()));

@@ -2,7 +2,7 @@
 // has never seen: sessions over real loopback connections against the real
 // server, finding the library's songs by title, artist and album.
 #include "app/tagdesk.h"
-#include "folders/musicsource.h"
+#include "folders/musicfolders.h"
 #include "librarysongs.h"
 #include "outputcapture.h"
 #include "phonebytes.h"

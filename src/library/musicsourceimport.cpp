@@ -1,0 +1,9 @@
+#include "library/musicsourceimport.h"
+
+MusicSourceImport *MusicSources::current() const
+{
+    for (MusicSourceImport *source : sources)
+        if (source->isAvailable())
+            return source;
+    return nullptr;
+}
