@@ -45,6 +45,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     connect(actionMerge, &QAction::triggered, this, &Tagdesk::mergeEdit);
     connect(actionBeatFind, &QAction::triggered, this, &Tagdesk::BeatFind);
     setUpHistory();
+    setUpFileLoad();
     setUpItunesImport();
     setUpFolderImport();
     setUpMusicSources();

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class FolderImportRun;
+class LibraryFileLoad;
 class ItunesImportRun;
 class ListenPlayer;
 
@@ -124,7 +125,6 @@ public slots:
     void doBeatFind();
     void doMerge();
     void handleUserWantCancel();
-    void loadDOM();
     void doubleBpm();
     void halveBpm();
     void useAlternativeBpm();
@@ -204,7 +204,8 @@ public:
     // Set once a termination signal has arrived.
     bool quittingOnSignal = false;
 
-    LibraryFileRead fileRead;
+    // The library file being read, if any.
+    LibraryFileLoad *fileLoad = nullptr;
     // The iTunes import under way, if any.
     ItunesImportRun *itunesImportRun = nullptr;
     AnalysisRun run;
@@ -231,7 +232,8 @@ private:
     // file commands
     bool askToSaveBeforeLoading();
     // library file read
-    void finishLoadingFile();
+    void setUpFileLoad();
+    void finishLoadingFile(const QString &fileName, int bpmsCleared, const QStringList &clearedTitles);
     // One message for the songs whose BPM a file read had to clear.
     void reportClearedBpms(const QString &fileName, int count, const QStringList &titles);
     void reportUnreadLibrary(const QString &fileName, const QString &reason);

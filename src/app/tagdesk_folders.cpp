@@ -1,5 +1,6 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "folders/folderimportrun.h"
 #include "folders/musicfolders.h"
 #include "library/songstore.h"
@@ -66,7 +67,7 @@ void Tagdesk::importMusicPaths(const QStringList &paths, bool wholeSource)
     if (folderImportRun->isRunning())
         return;
     // A library file being read would empty the library under the import.
-    if (fileRead.loadingFile) {
+    if (fileLoad->loadingFile()) {
         pendingMusicPaths << paths;
         pendingWholeSource = pendingWholeSource || wholeSource;
         return;

@@ -1,4 +1,5 @@
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "library/globals.h"
 #include "library/recoverycopy.h"
 #include "library/songhistory.h"
@@ -77,7 +78,7 @@ bool Tagdesk::offerRecoveryCopy()
             QSettings().setValue(QStringLiteral("lastFile"), lastFile);
         currentFileName = savedFileName;
     };
-    if (fileRead.loadingFile)
+    if (fileLoad->loadingFile())
         connect(this, &Tagdesk::loadFileDone, this, restore, Qt::SingleShotConnection);
     else
         restore();

@@ -1,5 +1,6 @@
 #include "app/nomusicsource.h"
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "folders/folderimportrun.h"
 #include "itunes/itunesimportrun.h"
 #include "table/columns.h"
@@ -31,7 +32,7 @@ int Tagdesk::importMusicSource()
         return -1;
     }
     // A library file being read would empty the library under the import.
-    if (fileRead.loadingFile) {
+    if (fileLoad->loadingFile()) {
         sourceImportPending = true;
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "librarysongs.h"
 #include "dialoganswerer.h"
 #include "library/dbelement.h"
+#include "library/libraryfileload.h"
 #include "runfixture.h"
 #include "testenvironment.h"
 
@@ -88,7 +89,7 @@ private slots:
         if (reopen) {
             answers.fileDialog(libraryFile);
             window.openFile();
-            QTRY_VERIFY(!window.fileRead.loadingFile);
+            QTRY_VERIFY(!window.fileLoad->loadingFile());
         } else {
             window.newFile();
         }

@@ -5,6 +5,7 @@
 #include "songfiles.h"
 #include "testenvironment.h"
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "folders/folderimportrun.h"
 #include "library/songhistory.h"
 #include "table/columns.h"
@@ -192,7 +193,7 @@ private slots:
         window->actionUndo->trigger();
         QVERIFY(window->actionRedo->isEnabled());
         window->loadFile(path);
-        QTRY_VERIFY(!window->fileRead.loadingFile);
+        QTRY_VERIFY(!window->fileLoad->loadingFile());
         QVERIFY(!window->actionUndo->isEnabled() && !window->actionRedo->isEnabled());
         QCOMPARE(window->actionUndo->text(), QStringLiteral("Undo"));
 

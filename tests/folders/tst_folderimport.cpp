@@ -5,6 +5,7 @@
 #include "testenvironment.h"
 #include "library/globals.h"
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "folders/folderimportrun.h"
 #include "folders/musicfolders.h"
 #include "itunes/itunesimportrun.h"
@@ -344,7 +345,7 @@ private slots:
         file.write("</TAGDESK>\n");
         file.close();
         window->loadFile(library);
-        QVERIFY(window->fileRead.loadingFile);
+        QVERIFY(window->fileLoad->loadingFile());
         if (byMerge) {
             rememberMusicFolder(tree);
             window->modified = false;

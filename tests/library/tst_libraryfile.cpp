@@ -2,6 +2,7 @@
 #include "table/columns.h"
 #include "library/globals.h"
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "dialoganswerer.h"
 #include "library/dbelement.h"
 #include "outputcapture.h"
@@ -66,7 +67,7 @@ class TestLibraryFile : public QObject
     {
         QSignalSpy done(window.get(), &Tagdesk::loadFileDone);
         window->loadFile(fileName);
-        if (window->fileRead.loadingFile)
+        if (window->fileLoad->loadingFile())
             QVERIFY(done.wait(10000));
     }
 
@@ -432,7 +433,7 @@ private slots:
         QSignalSpy done(window.get(), &Tagdesk::loadFileDone);
         window->loadFile(path("empty.tgd"));
         QCOMPARE(done.count(), 1);
-        QVERIFY(!window->fileRead.loadingFile);
+        QVERIFY(!window->fileLoad->loadingFile());
         QVERIFY(syncEnabled);
         QCOMPARE(window->libraryModel->rowCount(), 0);
     }
@@ -536,7 +537,7 @@ private slots:
         window->loadFile(path("batches.tgd"));
         // The first batch runs inside loadFile; the rest once the event loop runs.
         QCOMPARE(window->libraryModel->rowCount(), 20);
-        QVERIFY(window->fileRead.loadingFile);
+        QVERIFY(window->fileLoad->loadingFile());
         QVERIFY(!syncEnabled);
         QVERIFY(SongStore::library().inBulkChange());
         QVERIFY(!window->actionOpen_File->isEnabled());
@@ -553,7 +554,7 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(window->libraryModel->rowCount(), 45);
         QVERIFY(syncEnabled);
-        QVERIFY(!window->fileRead.loadingFile);
+        QVERIFY(!window->fileLoad->loadingFile());
         QVERIFY(!SongStore::library().inBulkChange());
         QVERIFY(window->actionOpen_File->isEnabled() && window->actionSave_File->isEnabled()
                 && window->actionNew_File->isEnabled());
@@ -590,13 +591,50 @@ private slots:
         QCOMPARE(capture.out(), output);
         QVERIFY((SongStore::library().size() == 0));
         QCOMPARE(window->libraryModel->rowCount(), 0);
-        QVERIFY(!window->fileRead.loadingFile);
+        QVERIFY(!window->fileLoad->loadingFile());
         QVERIFY(!syncEnabled);
         QVERIFY(!window->modified);
         QCOMPARE(window->windowTitle(), QStringLiteral("VelmoraSync"));
         QCOMPARE(QSettings().value("lastFile").toString(), path("previous.tgd"));
         QVERIFY(currentFileName.isEmpty());
         QVERIFY(!done.wait(50));
+    }
+
+    // The read itself works on a store of its own; the window only shows it.
+    void loadNeedsNoWindow()
+    {
+        const size_t librarySongs = SongStore::library().size();
+        QByteArray xml = "<TAGDESK version=\"100\">\n";
+        for (int i = 0; i < 30; ++i)
+            xml += " <Element_Data persistentID=\"" + QByteArray::number(i) + "\" title=\"Song " + QByteArray::number(i)
+                + "\" bpm=\"" + (i == 25 ? "300" : "120") + "\"/>\n";
+        xml += "</TAGDESK>\n";
+        writeFile(path("own.tgd"), xml);
+        writeFile(path("damaged.tgd"), "<TAGDESK>\n <Element_Data persistentID=\"1\">\n</TAGDESK>\n");
+
+        SongStore store;
+        LibraryFileLoad load(store);
+        QSignalSpy finished(&load, &LibraryFileLoad::finished);
+        QSignalSpy refused(&load, &LibraryFileLoad::refused);
+        OutputCapture output;
+        QVERIFY(load.start(path("own.tgd")));
+        QVERIFY(load.loadingFile());
+        QCOMPARE(store.size(), size_t(20));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0][0].toString(), path("own.tgd"));
+        QCOMPARE(finished[0][1].toInt(), 1);
+        QCOMPARE(finished[0][2].toStringList(), QStringList{QStringLiteral("Song 25")});
+        QCOMPARE(store.size(), size_t(30));
+        QVERIFY(!store.inBulkChange());
+        QCOMPARE(SongStore::library().size(), librarySongs);
+
+        // A damaged file empties the store and says where it broke.
+        QVERIFY(!load.start(path("damaged.tgd")));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused[0][1].toString(), QStringLiteral("Opening and ending tag mismatch. (line 3, column 10)"));
+        QCOMPARE(store.size(), size_t(0));
+        QVERIFY(!load.loadingFile());
+        QCOMPARE(finished.count(), 1);
     }
 };
 

@@ -3,6 +3,7 @@
 // sent) and, across a veth pair, in a second namespace the test creates.
 #include "library/globals.h"
 #include "app/tagdesk.h"
+#include "library/libraryfileload.h"
 #include "library/songstore.h"
 #include "outputcapture.h"
 #include "sync/broadcastserver.h"
@@ -121,7 +122,7 @@ private slots:
         syncEnabled = true;
         QSignalSpy loaded(window, &Tagdesk::loadFileDone);
         window->loadFile(library);
-        QVERIFY(window->fileRead.loadingFile);
+        QVERIFY(window->fileLoad->loadingFile());
         sendTick(server.get());
         QCOMPARE(receiver.collect(200).size(), 0);
 
