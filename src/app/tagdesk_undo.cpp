@@ -1,12 +1,7 @@
+#include "app/messagetimes.h"
 #include "app/tagdesk.h"
 #include "library/songhistory.h"
 #include "library/songstore.h"
-
-namespace {
-
-constexpr int undoMessageMs = 4000;
-
-} // namespace
 
 void Tagdesk::setUpHistory()
 {
@@ -28,7 +23,7 @@ void Tagdesk::takeHistoryStep(bool back)
     back ? history->undo() : history->redo();
     // Back at the library as saved, there is nothing to save.
     modified = !history->atSavedState();
-    statusbar->showMessage((back ? tr("Undone: %1") : tr("Redone: %1")).arg(text), undoMessageMs);
+    statusbar->showMessage((back ? tr("Undone: %1") : tr("Redone: %1")).arg(text), songMessageMs);
 }
 
 // Named even while a step under way makes them wait.
