@@ -68,9 +68,8 @@ int main(int argc, char *argv[])
 
     auto window = std::make_unique<Tagdesk>();
     window->setWindowTitle(QStringLiteral("VelmoraSync"));
-    window->statusbar->showMessage(QStringLiteral("v" VELMORA_VERSION), 0);
-    window->convertLabel->hide();
-    window->convertCancelButton->hide();
+    window->statusBar()->showMessage(QStringLiteral("v" VELMORA_VERSION), 0);
+    window->showRunIdle();
 
     // A library file on the command line is opened instead of the last one;
     // music folders and audio files there are imported once it is read.

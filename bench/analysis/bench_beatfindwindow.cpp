@@ -5,6 +5,7 @@
 //
 // usage: bench_beatfindwindow JOBS SONG...
 
+#include "windowform.h"
 #include "app/tagdesk.h"
 #include "common/turnmonitor.h"
 #include "library/songstore.h"
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
         });
         SongStore::library().setupRow(libraryKey(id));
     }
-    window.tableWidget->selectAll();
+    windowForm(window).tableWidget->selectAll();
 
     TurnMonitor turns;
     QElapsedTimer clock;

@@ -2,6 +2,7 @@
 // then each query typed key by key into the bar, timed from its last key
 // until the table has painted the result; the longest event-loop turn while
 // typing; then peak memory.
+#include "windowform.h"
 #include "app/tagdesk.h"
 #include "benchlibrary.h"
 #include "peakmemory.h"
@@ -39,7 +40,7 @@ struct Typed
 
 Typed type(Tagdesk &window, PaintWatch &watch, const QString &query)
 {
-    window.filterBar->clear();
+    windowForm(window).filterBar->clear();
     QTest::qWait(200);
     Typed typed;
     TurnMonitor turns;
@@ -51,11 +52,11 @@ Typed type(Tagdesk &window, PaintWatch &watch, const QString &query)
         applied = false;
         const QString key = query.mid(i, 1);
         if (key[0].unicode() < 0x80) {
-            QTest::keyClicks(window.filterBar, key);
+            QTest::keyClicks(windowForm(window).filterBar, key);
         } else {
             // Qt's test keys are ASCII; a key event carries any text.
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
-            QCoreApplication::sendEvent(window.filterBar, &press);
+            QCoreApplication::sendEvent(windowForm(window).filterBar, &press);
         }
         if (i + 1 < query.size())
             QTest::qWait(80);
@@ -93,7 +94,7 @@ int main(int argc, char *argv[])
     fillBenchLibrary(songs, files.path());
     QTest::qWait(500);
     PaintWatch watch;
-    window.tableWidget->viewport()->installEventFilter(&watch);
+    windowForm(window).tableWidget->viewport()->installEventFilter(&watch);
     const double memoryBefore = peakMemoryMB();
 
     std::printf("filter bar, %d songs, window shown (offscreen); last key to painted result, longest turn while "

@@ -3,6 +3,7 @@
 // changes with the table sorted by BPM, once as single changes (as BeatFind
 // results arrive) and once as one command (as a level command makes them),
 // each timed until the table is in order again; then peak memory.
+#include "windowform.h"
 #include "app/tagdesk.h"
 #include "library/songstore.h"
 #include "benchlibrary.h"
@@ -19,7 +20,7 @@ double sortMs(Tagdesk &window, int column)
 {
     QElapsedTimer clock;
     clock.start();
-    window.tableWidget->sortByColumn(column, Qt::AscendingOrder);
+    windowForm(window).tableWidget->sortByColumn(column, Qt::AscendingOrder);
     QCoreApplication::processEvents();
     return clock.nsecsElapsed() / 1e6;
 }

@@ -1,4 +1,5 @@
 // Phone sync throughput in the running application: see run.sh.
+#include "windowform.h"
 #include "library/globals.h"
 #include "app/tagdesk.h"
 #include "library/songstore.h"
@@ -174,7 +175,7 @@ Session runSession(Tagdesk &window, const std::string &stream)
     std::string received;
     std::atomic<bool> done{false};
     PaintCounter counter;
-    window.tableWidget->viewport()->installEventFilter(&counter);
+    windowForm(window).tableWidget->viewport()->installEventFilter(&counter);
     QElapsedTimer sinceTick, sinceClose;
     sinceTick.start();
     QTimer ticker;

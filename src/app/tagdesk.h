@@ -56,7 +56,7 @@ class ListenPlayer;
 //   tagdesk_problems.cpp     the Problems window: what each activity passed over, and why
 //   tagdesk_tap.cpp          Tap BPM: a tempo tapped by hand
 //   tagdesk_listen.cpp       Listen: a stretch of the song with a click on its beats
-class Tagdesk : public QMainWindow, public Ui::tagdesk
+class Tagdesk : public QMainWindow, private Ui::tagdesk
 {
     Q_OBJECT
 
@@ -98,6 +98,9 @@ public:
     // cannot take go to the Problems window under the activity named
     // ("Command Line" when none is).
     void openPaths(const OpenRequest &request, const QString &activity = QString());
+    // No analysis run shown: its label, progress and Cancel button hidden,
+    // BeatFind and Delete enabled.
+    void showRunIdle();
 
 signals:
     // The iTunes library file was imported.
@@ -284,7 +287,6 @@ private:
     void endRun();
     // The run's changes are one step of the history, from its first song on.
     void endRunStep();
-    void showRunIdle();
     void showSongMessage(const QString &text, const QString &title);
     // the filter bar, and the lists saved from it
     void setUpFilterBar();

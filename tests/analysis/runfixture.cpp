@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "runfixture.h"
 #include "library/songstore.h"
 #include "table/columns.h"
@@ -9,13 +10,13 @@
 RunFixture::RunFixture(int jobs) : window(std::make_unique<Tagdesk>())
 {
     QSettings().setValue(QStringLiteral("analysisJobs"), jobs);
-    window->convertLabel->hide();
-    window->convertCancelButton->hide();
+    windowForm(window).convertLabel->hide();
+    windowForm(window).convertCancelButton->hide();
     window->itunesLoaded = true;
     window->haveWarned = true;
     window->converterPath = standIns.converterPath();
     window->analyserPath = standIns.analyserPath();
-    QObject::connect(window->statusbar, &QStatusBar::messageChanged, [this](const QString &message) {
+    QObject::connect(windowForm(window).statusbar, &QStatusBar::messageChanged, [this](const QString &message) {
         if (!message.isEmpty())
             messages << message;
     });
@@ -44,7 +45,8 @@ void RunFixture::select(const QStringList &ids)
     for (const QString &id : ids) {
         const QModelIndex row = window->filterModel->mapFromSource(
             window->libraryModel->index(window->libraryModel->rowOf(libraryKey(id)), 0));
-        window->tableWidget->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        windowForm(window).tableWidget->selectionModel()->select(
+            row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -61,9 +63,10 @@ bool RunFixture::waitForEnd()
 
 bool RunFixture::isIdle() const
 {
-    return !window->run.analysisRunning && window->convertLabel->isHidden() && window->convertCancelButton->isHidden()
-        && window->actionBeatFind->isEnabled() && window->actionDelete->isEnabled()
-        && window->convertProgressBar->isHidden() && !window->pool.isRunning();
+    return !window->run.analysisRunning && windowForm(window).convertLabel->isHidden()
+        && windowForm(window).convertCancelButton->isHidden() && windowForm(window).actionBeatFind->isEnabled()
+        && windowForm(window).actionDelete->isEnabled() && windowForm(window).convertProgressBar->isHidden()
+        && !window->pool.isRunning();
 }
 
 QStringList RunFixture::callKinds() const

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "library/dbelement.h"
 #include "app/tagdesk.h"
@@ -125,12 +126,12 @@ private slots:
         const std::string key = libraryKey(QString::number(qint64(persistentHex.toULongLong(nullptr, 16))));
         QVERIFY(SongStore::library().find(key));
         QCOMPARE(librarySong(QString::fromStdString(key)).text(SongField::Title), QStringLiteral("Click Track"));
-        window.tableWidget->selectRow(window.libraryModel->rowOf(key));
+        windowForm(window).tableWidget->selectRow(window.libraryModel->rowOf(key));
 
         window.BeatFind();
         QVERIFY(QTest::qWaitFor([&] { return !window.run.analysisRunning; }, 120000));
         QCOMPARE(librarySong(QString::fromStdString(key)).bpm(), clickTempo);
-        QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("beatfind has completed"));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(), QStringLiteral("beatfind has completed"));
         QCOMPARE(QDir(work.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
     }
@@ -158,7 +159,7 @@ private slots:
         QVERIFY(loaded.count() == 1 || loaded.wait(10000));
         const Song &read = *SongStore::library().tableMap().begin();
         QCOMPARE(QFileInfo(read.second.text(SongField::Location)), QFileInfo(song));
-        window.tableWidget->selectRow(window.libraryModel->rowOf(read.first));
+        windowForm(window).tableWidget->selectRow(window.libraryModel->rowOf(read.first));
 
         QSignalSpy imports(&window, &Tagdesk::musicSourceImported);
         window.BeatFind();

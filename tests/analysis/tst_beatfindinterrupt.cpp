@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "dialoganswerer.h"
 #include "library/dbelement.h"
@@ -37,15 +38,15 @@ private slots:
         window.BeatFind();
         QVERIFY(waitForCalls(run, 1));
 
-        window.convertCancelButton->click();
+        windowForm(window).convertCancelButton->click();
         const QString cancelText = QStringLiteral("Cancel Pressed: Will stop after current song");
-        QCOMPARE(window.convertLabel->text(), cancelText);
+        QCOMPARE(windowForm(window).convertLabel->text(), cancelText);
         run.standIns.release("converted");
         QVERIFY(waitForCalls(run, 2));
         // The song in hand goes on to its analysis, under the cancel text.
         QCOMPARE(run.callKinds(), (QStringList{"convert", "analyse"}));
-        QCOMPARE(window.convertLabel->text(), cancelText);
-        QVERIFY(!window.convertLabel->isHidden());
+        QCOMPARE(windowForm(window).convertLabel->text(), cancelText);
+        QVERIFY(!windowForm(window).convertLabel->isHidden());
 
         run.standIns.release("analysed");
         QVERIFY(run.waitForEnd());

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "dialoganswerer.h"
 #include "library/dbelement.h"
@@ -66,7 +67,7 @@ private slots:
             QVERIFY(waitForCalls(run, 3));
             // All three convert at once.
             QCOMPARE(run.callKinds(), (QStringList{"convert", "convert", "convert"}));
-            QVERIFY(run.window->convertLabel->text().startsWith("Processing: First (1 of 4"));
+            QVERIFY(windowForm(run.window).convertLabel->text().startsWith("Processing: First (1 of 4"));
 
             for (const QString name : {"third", "second"}) {
                 run.standIns.release("go-" + name);
@@ -79,7 +80,7 @@ private slots:
             QTest::qWait(200);
             QVERIFY(run.messages.isEmpty());
             QVERIFY(stored.isEmpty());
-            QCOMPARE(run.window->convertProgressBar->value(), 0);
+            QCOMPARE(windowForm(run.window).convertProgressBar->value(), 0);
 
             run.standIns.release("go-first");
             QVERIFY(run.waitForEnd());
@@ -119,8 +120,9 @@ private slots:
         run.select(ids);
         run.window->BeatFind();
         QVERIFY(waitForCalls(run, 3));
-        run.window->convertCancelButton->click();
-        QCOMPARE(run.window->convertLabel->text(), QStringLiteral("Cancel Pressed: Will stop after current song"));
+        windowForm(run.window).convertCancelButton->click();
+        QCOMPARE(windowForm(run.window).convertLabel->text(),
+                 QStringLiteral("Cancel Pressed: Will stop after current song"));
         for (const QString id : {"3", "1", "2"})
             run.standIns.release("go-s" + id);
         QVERIFY(run.waitForEnd());

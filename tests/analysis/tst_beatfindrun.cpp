@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "table/columns.h"
 #include "dialoganswerer.h"
@@ -277,7 +278,7 @@ private slots:
             QSKIP("ffmpeg is needed to make the song files");
         RunFixture run(jobs);
         QSettings().setValue(QStringLiteral("writeBpmAfterBeatFind"), true);
-        run.window->actionWrite_BPM_after_BeatFind->setChecked(true);
+        windowForm(run.window).actionWrite_BPM_after_BeatFind->setChecked(true);
         run.standIns.setAnalyser(QStringLiteral("echo 'BPM: 127.5'\n"));
         QTemporaryDir music;
         QMap<QString, QByteArray> before;
@@ -332,7 +333,7 @@ private slots:
         run.select({"5"});
         run.window->BeatFind();
         QTRY_VERIFY_WITH_TIMEOUT(run.standIns.reached(QStringLiteral("analysing")), 20000);
-        run.window->actionLock_BPM->trigger();
+        windowForm(run.window).actionLock_BPM->trigger();
         QVERIFY(librarySong("5").bpmLocked());
         run.standIns.release(QStringLiteral("go"));
         QVERIFY(run.waitForEnd());
@@ -355,18 +356,18 @@ private slots:
                         [bpm](DBelement &record) { record.setBPM(bpm); });
         }
         Tagdesk &window = *run.window;
-        window.filterBar->setText(QStringLiteral("~bpm:165-180"));
+        windowForm(window).filterBar->setText(QStringLiteral("~bpm:165-180"));
         QTRY_COMPARE(window.filterModel->rowCount(), 3);
         run.select({"1", "2"});
-        window.actionLock_BPM->trigger();
+        windowForm(window).actionLock_BPM->trigger();
         QVERIFY(librarySong("1").bpmLocked() && librarySong("2").bpmLocked());
 
         const QString libraryPath = dir.filePath(QStringLiteral("library.tgd"));
         QVERIFY(window.writeLibrary(libraryPath));
         const QByteArray beforeRun = fileBytes(libraryPath);
-        window.filterBar->clear();
+        windowForm(window).filterBar->clear();
         QTRY_COMPARE(window.filterModel->rowCount(), 4);
-        window.tableWidget->selectAll();
+        windowForm(window).tableWidget->selectAll();
         QVERIFY(run.runToEnd());
         QCOMPARE(librarySong("1").bpm(), 170);
         QCOMPARE(librarySong("2").bpm(), 85);
@@ -374,12 +375,12 @@ private slots:
         QCOMPARE(librarySong("4").bpm(), 128);
         QVERIFY(run.messages.contains(completed + QStringLiteral("; 2 locked songs kept their BPM")));
 
-        QCOMPARE(window.actionUndo->text(), QStringLiteral("Undo BeatFind"));
-        window.actionUndo->trigger();
+        QCOMPARE(windowForm(window).actionUndo->text(), QStringLiteral("Undo BeatFind"));
+        windowForm(window).actionUndo->trigger();
         QVERIFY(window.writeLibrary(libraryPath));
         QCOMPARE(fileBytes(libraryPath), beforeRun);
 
-        window.filterBar->setText(QStringLiteral("~bpm:165-180"));
+        windowForm(window).filterBar->setText(QStringLiteral("~bpm:165-180"));
         QTRY_COMPARE(window.filterModel->rowCount(), 3);
         const QString playlistPath = dir.filePath(QStringLiteral("run.m3u8"));
         DialogAnswerer answers;
@@ -410,14 +411,14 @@ private slots:
         run.select({"1", "2", "3"});
         run.window->BeatFind();
         QTRY_VERIFY_WITH_TIMEOUT(run.standIns.reached(QStringLiteral("analysing")), 20000);
-        QVERIFY(!run.window->actionUndo->isEnabled());
-        run.window->convertCancelButton->click();
+        QVERIFY(!windowForm(run.window).actionUndo->isEnabled());
+        windowForm(run.window).convertCancelButton->click();
         run.standIns.release(QStringLiteral("go"));
         QVERIFY(run.waitForEnd());
         QCOMPARE(librarySong("1").bpm(), 140);
         QCOMPARE(librarySong("3").bpm(), 99);
         QCOMPARE(run.window->history->steps().count(), 1);
-        run.window->actionUndo->trigger();
+        windowForm(run.window).actionUndo->trigger();
         QVERIFY(run.window->writeLibrary(libraryPath));
         QCOMPARE(fileBytes(libraryPath), beforeRun);
     }
@@ -490,7 +491,7 @@ private slots:
                  (QStringList{"beatfind could not find: Gone A", "beatfind skipping protected file: Locked",
                               "beatfind could not find: Gone B",
                               completed + QStringLiteral("; 3 songs could not be analysed")}));
-        QCOMPARE(run.window->statusbar->currentMessage(), run.messages.last());
+        QCOMPARE(windowForm(run.window).statusbar->currentMessage(), run.messages.last());
         QCOMPARE(run.callKinds(), QStringList());
     }
 
@@ -636,15 +637,15 @@ private slots:
 
         window.BeatFind();
         QVERIFY(window.run.analysisRunning);
-        QCOMPARE(window.convertLabel->text(), QStringLiteral("Processing: Song (1 of 1)"));
-        QVERIFY(!window.convertLabel->isHidden());
-        QVERIFY(!window.convertCancelButton->isHidden());
-        QVERIFY(!window.actionBeatFind->isEnabled());
-        QVERIFY(!window.actionDelete->isEnabled());
+        QCOMPARE(windowForm(window).convertLabel->text(), QStringLiteral("Processing: Song (1 of 1)"));
+        QVERIFY(!windowForm(window).convertLabel->isHidden());
+        QVERIFY(!windowForm(window).convertCancelButton->isHidden());
+        QVERIFY(!windowForm(window).actionBeatFind->isEnabled());
+        QVERIFY(!windowForm(window).actionDelete->isEnabled());
 
         run.standIns.release("converted");
-        QTRY_COMPARE(window.convertLabel->text(), QStringLiteral("Calculating: Song (1 of 1)"));
-        QVERIFY(!window.actionDelete->isEnabled());
+        QTRY_COMPARE(windowForm(window).convertLabel->text(), QStringLiteral("Calculating: Song (1 of 1)"));
+        QVERIFY(!windowForm(window).actionDelete->isEnabled());
         QCOMPARE(run.standIns.wavFiles().size(), 1);
 
         run.standIns.release("analysed");
@@ -664,7 +665,7 @@ private slots:
         run.select({"1", "2"});
         QElapsedTimer clock;
         QList<qint64> cleared;
-        connect(run.window->statusbar, &QStatusBar::messageChanged, this, [&](const QString &message) {
+        connect(windowForm(run.window).statusbar, &QStatusBar::messageChanged, this, [&](const QString &message) {
             if (message.isEmpty())
                 cleared << clock.elapsed();
         });

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "table/columns.h"
 #include "app/tagdesk.h"
@@ -61,7 +62,7 @@ private slots:
         if (warned)
             answerer.messageBox(QMessageBox::Ok);
         // Through the table's own editor, as a user edits the cell.
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         table->edit(window->filterModel->mapFromSource(window->libraryModel->index(row, ColumnBpm)));
         auto *editor = table->viewport()->findChild<QSpinBox *>();
         QVERIFY(editor);
@@ -92,7 +93,7 @@ private slots:
     void onlyBpmCellIsEditable()
     {
         addShownSong(QStringLiteral("1"), QStringLiteral("Song"));
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         table->edit(table->model()->index(0, ColumnTitle));
         QVERIFY(!table->viewport()->findChild<QLineEdit *>());
         QVERIFY(!(table->model()->flags(table->model()->index(0, ColumnTitle)) & Qt::ItemIsEditable));
@@ -111,7 +112,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(bool, marks);
         addShownSong(QStringLiteral("1"), QStringLiteral("Song"));
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         const QModelIndex cell = table->model()->index(0, column);
         table->scrollTo(cell);
         const QPoint where = table->visualRect(cell).center();
@@ -133,7 +134,7 @@ private slots:
         QFETCH(QMessageBox::StandardButton, answer);
         for (int i = 0; i < 5; ++i)
             addShownSong(QString::number(10 + i), QStringLiteral("Song %1").arg(i));
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         table->setSelectionMode(QAbstractItemView::MultiSelection);
         table->selectRow(0);
         table->selectRow(2);
@@ -142,7 +143,7 @@ private slots:
         DialogAnswerer answerer;
         answerer.messageBox(answer);
         OutputCapture output;
-        window->actionDelete->trigger();
+        windowForm(window).actionDelete->trigger();
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen[0].title, QStringLiteral("Delete"));
         QCOMPARE(answerer.seen[0].text, QStringLiteral("Are you sure you want to delete?"));

@@ -1,5 +1,6 @@
 // The filter bar through the real window, offscreen: keys typed into it, the
 // rows the table shows, what the commands act on, and what is remembered.
+#include "windowform.h"
 #include "app/tagdesk.h"
 #include "librarysongs.h"
 #include "table/columns.h"
@@ -43,12 +44,12 @@ class TestFilterBar : public QObject
     }
 
     // The titles the table shows, top to bottom.
-    QStringList shownTitles() const { return columnTexts(window->tableWidget->model(), ColumnTitle); }
+    QStringList shownTitles() const { return columnTexts(windowForm(window).tableWidget->model(), ColumnTitle); }
 
     void type(const QString &text)
     {
-        window->filterBar->clear();
-        QTest::keyClicks(window->filterBar, text);
+        windowForm(window).filterBar->clear();
+        QTest::keyClicks(windowForm(window).filterBar, text);
         QVERIFY(QTest::qWaitFor([this] { return !window->filterModel->isJudging(); }, 5000));
         // The typing pause, then a turn for the count.
         QTest::qWait(100);
@@ -56,7 +57,7 @@ class TestFilterBar : public QObject
 
     QString count() const
     {
-        const auto *label = window->statusbar->findChild<QLabel *>();
+        const auto *label = windowForm(window).statusbar->findChild<QLabel *>();
         return label && label->isVisible() ? label->text() : QString();
     }
 
@@ -86,11 +87,11 @@ private slots:
         QCOMPARE(shownTitles(), QStringList{"Café"});
         // A header click sorts the shown songs, the filter still on.
         type(QStringLiteral("run"));
-        window->tableWidget->sortByColumn(ColumnTitle, Qt::DescendingOrder);
+        windowForm(window).tableWidget->sortByColumn(ColumnTitle, Qt::DescendingOrder);
         QCoreApplication::processEvents();
         QCOMPARE(shownTitles(), (QStringList{"Runaway", "Run Fast"}));
         // Esc in the bar shows every song again.
-        QTest::keyClick(window->filterBar, Qt::Key_Escape);
+        QTest::keyClick(windowForm(window).filterBar, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([this] { return shownTitles().size() == 4; }, 2000));
         QTest::qWait(50);
         QCOMPARE(count(), QString());
@@ -102,7 +103,7 @@ private slots:
         type(QStringLiteral("run"));
         // What Export Playlist writes: the shown songs, top to bottom.
         QCOMPARE(window->shownSongKeys(), (std::vector<std::string>{"1", "4"}));
-        window->tableWidget->selectAll();
+        windowForm(window).tableWidget->selectAll();
         std::vector<std::string> keys = window->selectedSongKeys();
         std::sort(keys.begin(), keys.end());
         QCOMPARE(keys, (std::vector<std::string>{"1", "4"}));
@@ -115,10 +116,10 @@ private slots:
         // Lock BPM's check mark follows the shown song selected, not the
         // library's song in the same row.
         editSong(QStringLiteral("1"), [](DBelement &record) { record.setBpmLocked(true); });
-        QVERIFY(window->actionLock_BPM->isChecked());
-        window->actionLock_BPM->trigger();
+        QVERIFY(windowForm(window).actionLock_BPM->isChecked());
+        windowForm(window).actionLock_BPM->trigger();
         QVERIFY(!librarySong(QStringLiteral("1")).bpmLocked());
-        QVERIFY(!window->actionLock_BPM->isChecked());
+        QVERIFY(!windowForm(window).actionLock_BPM->isChecked());
     }
 
     // A song that stops matching stays until the text changes or Enter is
@@ -133,7 +134,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(shownTitles(), (QStringList{"Doubtful", "Run Fast"}));
         QTRY_COMPARE(count(), QStringLiteral("2 of 6 songs"));
-        QTest::keyClick(window->filterBar, Qt::Key_Return);
+        QTest::keyClick(windowForm(window).filterBar, Qt::Key_Return);
         QCOMPARE(shownTitles(), QStringList{"Doubtful"});
         // The library emptied and filled again: the new songs are judged.
         SongStore::library().clear();
@@ -167,13 +168,14 @@ private slots:
         QCOMPARE(window->listSongKeys(QStringLiteral("Running")), (std::vector<std::string>{"1", "2"}));
 
         running->trigger();
-        QCOMPARE(window->filterBar->text(), QStringLiteral("~bpm:170-180"));
+        QCOMPARE(windowForm(window).filterBar->text(), QStringLiteral("~bpm:170-180"));
         QVERIFY(QTest::qWaitFor([this] { return !window->filterModel->isJudging(); }, 5000));
         QCOMPARE(shownTitles(), (QStringList{"Run Fast", "Walk"}));
 
         QTemporaryDir out;
         QVERIFY(window->exportListsInto(out.path()));
-        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("2 lists written to %1").arg(out.path()));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(),
+                 QStringLiteral("2 lists written to %1").arg(out.path()));
         QFile playlist(out.filePath(QStringLiteral("Running.m3u8")));
         QVERIFY(playlist.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = playlist.readAll().split('\n');
@@ -189,14 +191,14 @@ private slots:
 
     void ctrlFFocusesTheBarAndTheFilterIsRemembered()
     {
-        window->tableWidget->setFocus();
+        windowForm(window).tableWidget->setFocus();
         QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(window->filterBar->hasFocus());
+        QVERIFY(windowForm(window).filterBar->hasFocus());
         type(QStringLiteral("bpm:80-130"));
         QTRY_COMPARE(QSettings().value(QStringLiteral("lastFilter")).toString(), QStringLiteral("bpm:80-130"));
         window.reset();
         window = std::make_unique<Tagdesk>();
-        QCOMPARE(window->filterBar->text(), QStringLiteral("bpm:80-130"));
+        QCOMPARE(windowForm(window).filterBar->text(), QStringLiteral("bpm:80-130"));
         addSongs();
         QCOMPARE(shownTitles(), (QStringList{"Café", "Walk"}));
     }

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "app/bpmrangedialog.h"
 #include "app/tagdesk.h"
@@ -66,8 +67,8 @@ class TestLevelCommands : public QObject
 
     void select(const QString &id)
     {
-        window->tableWidget->selectionModel()->select(window->filterModel->mapFromSource(bpmCell(id)),
-                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        windowForm(window).tableWidget->selectionModel()->select(
+            window->filterModel->mapFromSource(bpmCell(id)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     // What the status bar showed, in order.
@@ -79,7 +80,7 @@ private slots:
         QSettings().clear();
         messages.clear();
         window = std::make_unique<Tagdesk>();
-        connect(window->statusbar, &QStatusBar::messageChanged, this, [this](const QString &message) {
+        connect(windowForm(window).statusbar, &QStatusBar::messageChanged, this, [this](const QString &message) {
             if (!message.isEmpty())
                 messages << message;
         });
@@ -166,19 +167,19 @@ private slots:
         bool changes = false;
         for (int i = 0; i < songs.size(); ++i)
             addSong(QString::number(i), songs[i].tempo, songs[i].alternative, songs[i].locked);
-        window->tableWidget->setSelectionMode(QAbstractItemView::MultiSelection);
-        window->tableWidget->sortByColumn(ColumnBpm, Qt::AscendingOrder);
+        windowForm(window).tableWidget->setSelectionMode(QAbstractItemView::MultiSelection);
+        windowForm(window).tableWidget->sortByColumn(ColumnBpm, Qt::AscendingOrder);
         for (int i = 0; i < songs.size(); ++i) {
             if (songs[i].selected)
                 select(QString::number(i));
         }
-        window->tableWidget->setFocus();
+        windowForm(window).tableWidget->setFocus();
         auto *action = window->findChild<QAction *>(command);
         QVERIFY(action);
         if (action->shortcut().isEmpty())
             action->trigger();
         else
-            QTest::keySequence(window->tableWidget, action->shortcut());
+            QTest::keySequence(windowForm(window).tableWidget, action->shortcut());
         // The table re-sorts in the next turn of the event loop.
         QCoreApplication::processEvents();
 
@@ -203,7 +204,7 @@ private slots:
         for (int row = 1; row < model->rowCount(); ++row)
             QVERIFY(model->index(row - 1, ColumnBpm).data().toInt() <= model->index(row, ColumnBpm).data().toInt());
         for (int i = 0; i < songs.size(); ++i)
-            QCOMPARE(window->tableWidget->selectionModel()->isSelected(
+            QCOMPARE(windowForm(window).tableWidget->selectionModel()->isSelected(
                          window->filterModel->mapFromSource(bpmCell(QString::number(i)))),
                      songs[i].selected);
     }
@@ -215,8 +216,8 @@ private slots:
         addSong(QStringLiteral("1"), 120, 0);
         addSong(QStringLiteral("2"), 67.5, 135, true);
         addSong(QStringLiteral("3"), 90, 0);
-        QAction *lock = window->actionLock_BPM;
-        QTableView *table = window->tableWidget;
+        QAction *lock = windowForm(window).actionLock_BPM;
+        QTableView *table = windowForm(window).tableWidget;
         table->setSelectionMode(QAbstractItemView::MultiSelection);
         QVERIFY(!lock->isChecked());
         select(QStringLiteral("2"));
@@ -262,7 +263,7 @@ private slots:
         addSong(QStringLiteral("2"), 90, 180);
         const DBelement &typed = librarySong(QStringLiteral("1"));
         const DBelement &other = librarySong(QStringLiteral("2"));
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         table->sortByColumn(ColumnBpm, Qt::AscendingOrder);
         QCOMPARE(bpmCell(QStringLiteral("1")).data(Qt::ForegroundRole).value<QBrush>().color(),
                  DBelement::alternativeBpmColour);
@@ -301,7 +302,7 @@ private slots:
         select(QStringLiteral("1"));
         qint64 now = 0;
         window->tapClock = [&now] { return now; };
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         table->setFocus();
         auto *tapButton = window->findChild<QPushButton *>(QStringLiteral("tapButton"));
         QVERIFY(tapButton && !tapButton->isVisible());
@@ -310,7 +311,7 @@ private slots:
         QVERIFY(tapButton->isVisible());
         QCOMPARE(messages.last(), QStringLiteral("Tap BPM: 127.9 BPM from 3 taps; tap at least 4 times, Esc stops"));
         tapButton->click();
-        QCOMPARE(window->statusbar->currentMessage(),
+        QCOMPARE(windowForm(window).statusbar->currentMessage(),
                  QStringLiteral("Tap BPM: 127.9 BPM from 4 taps; Enter sets it, Esc stops"));
         QTest::keyClick(table, Qt::Key_Return);
 
@@ -322,10 +323,10 @@ private slots:
         QCOMPARE(librarySong(QStringLiteral("2")).bpm(), 90);
         QVERIFY(window->modified);
         QVERIFY(!tapButton->isVisible());
-        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("BPM 128 tapped for Song 1"));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(), QStringLiteral("BPM 128 tapped for Song 1"));
 
-        QCOMPARE(window->actionUndo->text(), QStringLiteral("Undo Tap BPM"));
-        window->actionUndo->trigger();
+        QCOMPARE(windowForm(window).actionUndo->text(), QStringLiteral("Undo Tap BPM"));
+        windowForm(window).actionUndo->trigger();
         QCOMPARE(tapped.bpm(), 63);
         QCOMPARE(tapped.bpmAlternative(), 127);
         QVERIFY(!tapped.bpmLocked());
@@ -365,7 +366,7 @@ private slots:
             select(QStringLiteral("2"));
         qint64 now = 0;
         window->tapClock = [&now] { return now; };
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         table->setFocus();
         QTest::keyClick(table, Qt::Key_T);
         for (int gap : gaps) {
@@ -428,7 +429,7 @@ private slots:
             answered = true;
             accept ? dialog->accept() : dialog->reject();
         });
-        window->actionBPM_Range->trigger();
+        windowForm(window).actionBPM_Range->trigger();
         QVERIFY(answered);
         QCOMPARE(QSettings().value(QStringLiteral("preferredBpmRange")).toString(), stored);
         QVERIFY(!window->modified);

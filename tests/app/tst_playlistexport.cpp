@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "app/tagdesk.h"
 #include "filebytes.h"
 #include "dialoganswerer.h"
@@ -87,7 +88,7 @@ class TestPlaylistExport : public QObject
         answerer.fileDialog(fileName);
         for (Button answer : questions)
             answerer.messageBox(answer);
-        window->actionExport_Playlist->trigger();
+        windowForm(window).actionExport_Playlist->trigger();
         if (answerer.pending() != 0)
             QTest::qFail("a dialog was not shown", __FILE__, __LINE__);
         return answerer.seen;
@@ -141,14 +142,14 @@ private slots:
         addSong("7", "Two lines", "T", 120, path("music/two\nlines.mp3"));
         addSong("8", "Dangling", "D", 110, path("music/dangling.mp3"));
         // Neither order is the library's own, by persistent ID.
-        window->tableWidget->sortByColumn(column, order);
+        windowForm(window).tableWidget->sortByColumn(column, order);
         QCoreApplication::processEvents();
 
         const QString playlist = path("music/list.m3u8");
         const QList<DialogAnswerer::Seen> seen = exportTo(playlist);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QStringLiteral("Export Playlist"));
-        QCOMPARE(window->statusbar->currentMessage(),
+        QCOMPARE(windowForm(window).statusbar->currentMessage(),
                  QStringLiteral("Playlist written: 4 songs, 3 left out (no file), "
                                 "1 left out (line break in the file name)"));
 
@@ -244,7 +245,7 @@ private slots:
         QCOMPARE(readFile(playlist), QByteArray("old"));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({".filler", "list.m3u8"}));
-        QCOMPARE(window->statusbar->currentMessage(), QString());
+        QCOMPARE(windowForm(window).statusbar->currentMessage(), QString());
         // Nothing was written there, so it is not offered next time.
         QVERIFY(!QSettings().contains("playlistFolder"));
     }

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "dialoganswerer.h"
 #include "filebytes.h"
 #include "itunestestfiles.h"
@@ -45,10 +46,10 @@ class TestUndo : public QObject
 
     void select(const QStringList &ids)
     {
-        window->tableWidget->clearSelection();
+        windowForm(window).tableWidget->clearSelection();
         for (const QString &id : ids)
-            window->tableWidget->selectionModel()->select(shownBpmCell(id),
-                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            windowForm(window).tableWidget->selectionModel()->select(
+                shownBpmCell(id), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     // The library file as Save would write it now.
@@ -74,7 +75,7 @@ class TestUndo : public QObject
             select({"1", "2"});
             DialogAnswerer answers;
             answers.messageBox(QMessageBox::Yes);
-            window->actionDelete->trigger();
+            windowForm(window).actionDelete->trigger();
         } else if (command == QLatin1String("Merge")) {
             QSignalSpy done(window.get(), &Tagdesk::musicSourceImported);
             window->mergeEdit();
@@ -87,7 +88,7 @@ class TestUndo : public QObject
             QVERIFY(waitForFolderImport());
         } else {
             select({"1", "2", "3"});
-            for (QAction *action : window->menuEdit->actions()) {
+            for (QAction *action : windowForm(window).menuEdit->actions()) {
                 if (action->text() == command)
                     action->trigger();
             }
@@ -153,16 +154,16 @@ private slots:
         QVERIFY(!before.isEmpty());
         QVERIFY(after != before);
         const int rowsAfter = window->libraryModel->rowCount();
-        QCOMPARE(window->actionUndo->text(), QStringLiteral("Undo ") + stepName);
-        QVERIFY(window->actionUndo->isEnabled());
-        QVERIFY(!window->actionRedo->isEnabled());
+        QCOMPARE(windowForm(window).actionUndo->text(), QStringLiteral("Undo ") + stepName);
+        QVERIFY(windowForm(window).actionUndo->isEnabled());
+        QVERIFY(!windowForm(window).actionRedo->isEnabled());
 
         for (int round = 0; round < 2; ++round) {
-            window->actionUndo->trigger();
+            windowForm(window).actionUndo->trigger();
             QCOMPARE(savedLibrary(), before);
             QCOMPARE(window->libraryModel->rowCount(), rowsBefore);
-            QCOMPARE(window->actionRedo->text(), QStringLiteral("Redo ") + stepName);
-            window->actionRedo->trigger();
+            QCOMPARE(windowForm(window).actionRedo->text(), QStringLiteral("Redo ") + stepName);
+            windowForm(window).actionRedo->trigger();
             QCOMPARE(savedLibrary(), after);
             QCOMPARE(window->libraryModel->rowCount(), rowsAfter);
         }
@@ -175,13 +176,13 @@ private slots:
         QVERIFY(!savedLibrary().isEmpty());
         QVERIFY(!window->modified);
         select({"2"});
-        window->actionDouble_BPM->trigger();
+        windowForm(window).actionDouble_BPM->trigger();
         QVERIFY(window->modified);
-        window->actionUndo->trigger();
+        windowForm(window).actionUndo->trigger();
         QVERIFY(!window->modified);
-        window->actionRedo->trigger();
+        windowForm(window).actionRedo->trigger();
         QVERIFY(window->modified);
-        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Redone: Double BPM"));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(), QStringLiteral("Redone: Double BPM"));
     }
 
     void newAndOpenForgetTheHistory()
@@ -189,37 +190,37 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("library.tgd"));
         QVERIFY(window->writeLibrary(path));
         select({"2"});
-        window->actionDouble_BPM->trigger();
-        window->actionUndo->trigger();
-        QVERIFY(window->actionRedo->isEnabled());
+        windowForm(window).actionDouble_BPM->trigger();
+        windowForm(window).actionUndo->trigger();
+        QVERIFY(windowForm(window).actionRedo->isEnabled());
         window->loadFile(path);
         QTRY_VERIFY(!window->fileLoad->loadingFile());
-        QVERIFY(!window->actionUndo->isEnabled() && !window->actionRedo->isEnabled());
-        QCOMPARE(window->actionUndo->text(), QStringLiteral("Undo"));
+        QVERIFY(!windowForm(window).actionUndo->isEnabled() && !windowForm(window).actionRedo->isEnabled());
+        QCOMPARE(windowForm(window).actionUndo->text(), QStringLiteral("Undo"));
 
         select({"2"});
-        window->actionDouble_BPM->trigger();
-        QVERIFY(window->actionUndo->isEnabled());
+        windowForm(window).actionDouble_BPM->trigger();
+        QVERIFY(windowForm(window).actionUndo->isEnabled());
         DialogAnswerer answers;
         answers.messageBox(QMessageBox::No);
         window->newFile();
-        QVERIFY(!window->actionUndo->isEnabled());
+        QVERIFY(!windowForm(window).actionUndo->isEnabled());
     }
 
     // An import under way is not undone halfway: Undo waits for its end.
     void undoWaitsForAnImport()
     {
         select({"2"});
-        window->actionDouble_BPM->trigger();
-        QVERIFY(window->actionUndo->isEnabled());
+        windowForm(window).actionDouble_BPM->trigger();
+        QVERIFY(windowForm(window).actionUndo->isEnabled());
         QVERIFY(makeSilentWav(dir.filePath(QStringLiteral("music/a.wav"))));
         window->importMusicPaths({dir.filePath(QStringLiteral("music"))}, false);
-        QVERIFY(!window->actionUndo->isEnabled());
+        QVERIFY(!windowForm(window).actionUndo->isEnabled());
         window->undoEdit();
         QCOMPARE(librarySong("2").bpm(), 190);
         QVERIFY(waitForFolderImport());
-        QCOMPARE(window->actionUndo->text(), QStringLiteral("Undo Music Folder Import"));
-        QVERIFY(window->actionUndo->isEnabled());
+        QCOMPARE(windowForm(window).actionUndo->text(), QStringLiteral("Undo Music Folder Import"));
+        QVERIFY(windowForm(window).actionUndo->isEnabled());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "table/columns.h"
 #include "library/globals.h"
@@ -49,36 +50,36 @@ private slots:
 
     void menusHoldTheirCommands()
     {
-        QCOMPARE(actionTexts(window->menubar->actions()), QStringList({"File", "Sync", "Edit", "Lists"}));
-        QCOMPARE(actionTexts(window->menuFile->actions()),
+        QCOMPARE(actionTexts(window->menuBar()->actions()), QStringList({"File", "Sync", "Edit", "Lists"}));
+        QCOMPARE(actionTexts(windowForm(window).menuFile->actions()),
                  QStringList({"Open File", "Save File", "New File", "Quit", "Export Playlist..."}));
-        QCOMPARE(actionTexts(window->menuSync->actions()),
+        QCOMPARE(actionTexts(windowForm(window).menuSync->actions()),
                  QStringList({"From iTunes", "From Music Folder...", "Where iTunes Songs Are..."}));
-        QCOMPARE(actionTexts(window->menuEdit->actions()),
+        QCOMPARE(actionTexts(windowForm(window).menuEdit->actions()),
                  QStringList({"Delete", "Merge", "BeatFind", "Double BPM", "Halve BPM", "Use Alternative BPM",
                               "BPM Range...", "Write BPM to Files", "Write BPM to Files after BeatFind", "BPM x 3/2",
                               "BPM x 2/3", "Lock BPM", "Undo", "Redo", "Problems...", "Tap BPM", "Listen",
                               "Listen to Alternative"}));
-        for (QMenu *menu : {window->menuFile, window->menuSync, window->menuEdit})
-            QVERIFY(!menu->actions().contains(window->actionEdit));
-        QCOMPARE(window->actionQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(window->actionOpen_File->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-        QCOMPARE(window->actionSave_File->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-        QCOMPARE(window->actionUndo->shortcut(), QKeySequence::fromString(QStringLiteral("Ctrl+Z")));
-        QCOMPARE(window->actionRedo->shortcut(), QKeySequence::fromString(QStringLiteral("Ctrl+Shift+Z")));
-        QCOMPARE(window->actionDelete->shortcut(), QKeySequence(QStringLiteral("Del")));
-        QCOMPARE(window->actionDouble_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+Up")));
-        QCOMPARE(window->actionHalve_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
-        QCOMPARE(window->actionUse_Alternative_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+Right")));
-        QCOMPARE(window->actionLock_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-        QVERIFY(window->actionLock_BPM->isCheckable());
-        QCOMPARE(window->actionMerge->whatsThis(), QStringLiteral("merge potential dups"));
+        for (QMenu *menu : {windowForm(window).menuFile, windowForm(window).menuSync, windowForm(window).menuEdit})
+            QVERIFY(!menu->actions().contains(windowForm(window).actionEdit));
+        QCOMPARE(windowForm(window).actionQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(windowForm(window).actionOpen_File->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(windowForm(window).actionSave_File->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(windowForm(window).actionUndo->shortcut(), QKeySequence::fromString(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(windowForm(window).actionRedo->shortcut(), QKeySequence::fromString(QStringLiteral("Ctrl+Shift+Z")));
+        QCOMPARE(windowForm(window).actionDelete->shortcut(), QKeySequence(QStringLiteral("Del")));
+        QCOMPARE(windowForm(window).actionDouble_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+Up")));
+        QCOMPARE(windowForm(window).actionHalve_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+Down")));
+        QCOMPARE(windowForm(window).actionUse_Alternative_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+Right")));
+        QCOMPARE(windowForm(window).actionLock_BPM->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+        QVERIFY(windowForm(window).actionLock_BPM->isCheckable());
+        QCOMPARE(windowForm(window).actionMerge->whatsThis(), QStringLiteral("merge potential dups"));
         QCOMPARE(window->windowTitle(), QStringLiteral("BPM-Velmora"));
     }
 
     void freshTableShowsTenColumnsSortedByTitle()
     {
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         QCOMPARE(table->objectName(), QStringLiteral("tableWidget"));
         // The view shows the library through the filter bar's model.
         QCOMPARE(table->model(), window->filterModel);
@@ -99,7 +100,7 @@ private slots:
         QCOMPARE(table->horizontalHeader()->sectionSize(ColumnTitle), 200);
         QCOMPARE(table->horizontalHeader()->sectionSize(ColumnBpm), 60);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(window->convertCancelButton->maximumWidth(), 100);
+        QCOMPARE(windowForm(window).convertCancelButton->maximumWidth(), 100);
     }
 
     // The header's menu lists every column; a click shows or hides one, and
@@ -108,7 +109,7 @@ private slots:
     {
         showSong("1", "Song");
         editSong("1", [](DBelement &record) { record.setLocation(QStringLiteral("/music/song.mp3")); });
-        QTableView *table = window->tableWidget;
+        QTableView *table = windowForm(window).tableWidget;
         {
             QMenu menu;
             fillColumnMenu(menu, table);
@@ -140,7 +141,7 @@ private slots:
             QVERIFY2(hint->text().contains(QLatin1String(way)), way);
         showSong("1", "Song");
         QVERIFY(!hint->isVisibleTo(window.get()));
-        window->filterBar->setText(QStringLiteral("no such song"));
+        windowForm(window).filterBar->setText(QStringLiteral("no such song"));
         QTRY_COMPARE(window->filterModel->rowCount(), 0);
         QVERIFY(!hint->isVisibleTo(window.get()));
         SongStore::library().clear();
@@ -150,25 +151,25 @@ private slots:
     // The sort and the column widths the user left are there at the next start.
     void viewStateIsKeptForTheNextSession()
     {
-        window->tableWidget->sortByColumn(ColumnBpm, Qt::DescendingOrder);
-        window->tableWidget->setColumnWidth(ColumnArtist, 222);
-        window->tableWidget->setColumnHidden(ColumnLocation, false);
-        window->tableWidget->setColumnHidden(ColumnComposer, true);
+        windowForm(window).tableWidget->sortByColumn(ColumnBpm, Qt::DescendingOrder);
+        windowForm(window).tableWidget->setColumnWidth(ColumnArtist, 222);
+        windowForm(window).tableWidget->setColumnHidden(ColumnLocation, false);
+        windowForm(window).tableWidget->setColumnHidden(ColumnComposer, true);
         window->saveViewState();
         Tagdesk next;
         next.restoreViewState();
-        const QHeaderView *header = next.tableWidget->horizontalHeader();
+        const QHeaderView *header = windowForm(next).tableWidget->horizontalHeader();
         QCOMPARE(header->sortIndicatorSection(), int(ColumnBpm));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        QCOMPARE(next.tableWidget->columnWidth(ColumnArtist), 222);
-        QVERIFY(!next.tableWidget->isColumnHidden(ColumnLocation));
-        QVERIFY(next.tableWidget->isColumnHidden(ColumnComposer));
+        QCOMPARE(windowForm(next).tableWidget->columnWidth(ColumnArtist), 222);
+        QVERIFY(!windowForm(next).tableWidget->isColumnHidden(ColumnLocation));
+        QVERIFY(windowForm(next).tableWidget->isColumnHidden(ColumnComposer));
         // A column the user showed stays shown, the last one included.
-        window->tableWidget->setColumnHidden(ColumnLength, false);
+        windowForm(window).tableWidget->setColumnHidden(ColumnLength, false);
         window->saveViewState();
         Tagdesk third;
         third.restoreViewState();
-        QVERIFY(!third.tableWidget->isColumnHidden(ColumnLength));
+        QVERIFY(!windowForm(third).tableWidget->isColumnHidden(ColumnLength));
         for (const char *key : {"tableHeaderState", "tableColumnCount", "windowGeometry"})
             QSettings().remove(QLatin1String(key));
     }
@@ -186,13 +187,13 @@ private slots:
         QSettings().setValue(QStringLiteral("tableHeaderState"), table.horizontalHeader()->saveState());
         Tagdesk next;
         next.restoreViewState();
-        const QHeaderView *header = next.tableWidget->horizontalHeader();
+        const QHeaderView *header = windowForm(next).tableWidget->horizontalHeader();
         QCOMPARE(header->count(), int(ColumnCount));
         QCOMPARE(header->sortIndicatorSection(), int(ColumnBpm));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        QVERIFY(next.tableWidget->isColumnHidden(ColumnComposer));
-        QVERIFY(!next.tableWidget->isColumnHidden(ColumnLocation));
-        QVERIFY(next.tableWidget->isColumnHidden(ColumnLength));
+        QVERIFY(windowForm(next).tableWidget->isColumnHidden(ColumnComposer));
+        QVERIFY(!windowForm(next).tableWidget->isColumnHidden(ColumnLocation));
+        QVERIFY(windowForm(next).tableWidget->isColumnHidden(ColumnLength));
         QSettings().remove(QStringLiteral("tableHeaderState"));
     }
 
@@ -202,7 +203,7 @@ private slots:
         window->modified = true;
         DialogAnswerer answerer;
         answerer.messageBox(QMessageBox::Cancel);
-        window->actionQuit->trigger();
+        windowForm(window).actionQuit->trigger();
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen[0].text, QStringLiteral("Do you want to Save before quiting?"));
         QVERIFY(window->isVisible());

@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "dialoganswerer.h"
 #include "outputcapture.h"
@@ -96,13 +97,13 @@ private slots:
 
     void menuCommandImportsATreeAndRemembersTheFolder()
     {
-        const QList<QAction *> sync = window->menuSync->actions();
-        QCOMPARE(sync.at(0), window->actionFrom_iTunes);
+        const QList<QAction *> sync = windowForm(window).menuSync->actions();
+        QCOMPARE(sync.at(0), windowForm(window).actionFrom_iTunes);
         QCOMPARE(sync.at(1)->text(), QStringLiteral("From Music Folder..."));
 
         DialogAnswerer answers;
         answers.fileDialog(tree);
-        window->actionFrom_Music_Folder->trigger();
+        windowForm(window).actionFrom_Music_Folder->trigger();
         QVERIFY(waitForImport());
         QCOMPARE(window->libraryModel->rowCount(), 3);
         QCOMPARE(rememberedMusicFolders(), QStringList{QFileInfo(tree).canonicalFilePath()});
@@ -124,13 +125,13 @@ private slots:
                  QStringLiteral("In Folders"));
         QCOMPARE(tagged->text(SongField::Itunes), QStringLiteral("true"));
         QVERIFY(!SongStore::library().inBulkChange());
-        QVERIFY(window->statusbar->currentMessage().startsWith("Music folders imported: 3 songs"));
+        QVERIFY(windowForm(window).statusbar->currentMessage().startsWith("Music folders imported: 3 songs"));
         QVERIFY(window->modified);
 
         // Imported again: the same songs under the same IDs.
         const QString id = tagged->text(SongField::PersistentID);
         answers.fileDialog(tree);
-        window->actionFrom_Music_Folder->trigger();
+        windowForm(window).actionFrom_Music_Folder->trigger();
         QVERIFY(waitForImport());
         QCOMPARE(window->libraryModel->rowCount(), 3);
         QCOMPARE(recordTitled("Tagged Song")->text(SongField::PersistentID), id);
@@ -170,10 +171,11 @@ private slots:
         window->modified = false;
 
         QSignalSpy imported(window.get(), &Tagdesk::musicSourceImported);
-        window->actionMerge->trigger();
+        windowForm(window).actionMerge->trigger();
         QVERIFY(imported.count() > 0 || imported.wait(30000));
         QCOMPARE(window->libraryModel->rowCount(), 4);
-        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Merge done: 0 duplicate songs dropped"));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(),
+                 QStringLiteral("Merge done: 0 duplicate songs dropped"));
         QCOMPARE(librarySong("77").text(SongField::Itunes), QStringLiteral("false"));
         QCOMPARE(recordTitled("Tempo")->text(SongField::Itunes), QStringLiteral("true"));
         QVERIFY(window->itunesLoaded);
@@ -192,7 +194,8 @@ private slots:
         corrupt.close();
         window->importMusicPaths({tree, broken}, false);
         QVERIFY(waitForImport());
-        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Music folders imported: 3 songs, 1 passed over"));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(),
+                 QStringLiteral("Music folders imported: 3 songs, 1 passed over"));
         ProblemList &problems = *window->problems;
         QCOMPARE(problems.size(), 1);
         QCOMPARE(problems.at(0).activity, QStringLiteral("Music Folder Import"));
@@ -213,7 +216,7 @@ private slots:
         window->importMusicPaths({tree}, false);
         QVERIFY(waitForImport());
         QCOMPARE(
-            window->statusbar->currentMessage(),
+            windowForm(window).statusbar->currentMessage(),
             QStringLiteral("Music folders imported: 3 songs, 0 passed over, 2 files' BPMs differ from the library's"));
         QCOMPARE(librarySong(tagged).bpm(), 170);
         QCOMPARE(librarySong(tempo).bpm(), 0);
@@ -275,7 +278,7 @@ private slots:
         QVERIFY(answers.seen[0].text.contains("From iTunes"));
         QVERIFY(!answers.seen[0].text.contains("not found"));
         QVERIFY(!window->run.analysisRunning);
-        QVERIFY(window->actionBeatFind->isEnabled());
+        QVERIFY(windowForm(window).actionBeatFind->isEnabled());
         QCOMPARE(window->libraryModel->headerData(ColumnItunes, Qt::Horizontal).toString(), QStringLiteral("iTunes"));
     }
 
@@ -313,7 +316,7 @@ private slots:
         QVERIFY(window->folderCancelButton->isVisible() || window->folderCancelButton->isVisibleTo(window.get()));
         QTest::mouseClick(window->folderCancelButton, Qt::LeftButton);
         QCOMPARE(done.count(), 1);
-        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Music folder import cancelled"));
+        QCOMPARE(windowForm(window).statusbar->currentMessage(), QStringLiteral("Music folder import cancelled"));
         QVERIFY(!window->folderImportRun->isRunning());
         QVERIFY(!SongStore::library().inBulkChange());
         // A later import runs normally.
@@ -350,9 +353,10 @@ private slots:
             rememberMusicFolder(tree);
             window->modified = false;
             QSignalSpy imported(window.get(), &Tagdesk::musicSourceImported);
-            window->actionMerge->trigger();
+            windowForm(window).actionMerge->trigger();
             QVERIFY(imported.wait(30000));
-            QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Merge done: 0 duplicate songs dropped"));
+            QCOMPARE(windowForm(window).statusbar->currentMessage(),
+                     QStringLiteral("Merge done: 0 duplicate songs dropped"));
         } else {
             window->importMusicPaths({tree}, false);
             QVERIFY(waitForImport());

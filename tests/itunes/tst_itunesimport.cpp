@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "table/columns.h"
 #include "testenvironment.h"
@@ -105,7 +106,7 @@ void TestItunesImport::fileWithoutKeysFinishesInsideLoadItunes()
     QVERIFY(window->itunesLoaded);
     QVERIFY(!window->itunesImportRun->isRunning());
     QVERIFY(!SongStore::library().inBulkChange());
-    QVERIFY(window->statusbar->currentMessage().isEmpty());
+    QVERIFY(windowForm(window).statusbar->currentMessage().isEmpty());
 }
 
 void TestItunesImport::missingFileShowsItsPathAndALaterImportWorks()
@@ -124,7 +125,7 @@ void TestItunesImport::missingFileShowsItsPathAndALaterImportWorks()
     QVERIFY(!window->itunesLoaded);
     QVERIFY(window->modified);
     QVERIFY(!SongStore::library().inBulkChange());
-    QVERIFY(window->statusbar->currentMessage().isEmpty());
+    QVERIFY(windowForm(window).statusbar->currentMessage().isEmpty());
 
     writeItunesLibrary(itunesLibraryFile({itunesTrackDict(audioTrack("00000000000000FF", "Later"))}));
     QVERIFY(importFromItunes(*window));
@@ -190,8 +191,8 @@ void TestItunesImport::malformedFileChangesNothing()
                  .match(window->problems->at(0).reason)
                  .hasMatch(),
              qPrintable(window->problems->at(0).reason));
-    QVERIFY(
-        window->statusbar->currentMessage().startsWith(QStringLiteral("The iTunes library file could not be read: ")));
+    QVERIFY(windowForm(window).statusbar->currentMessage().startsWith(
+        QStringLiteral("The iTunes library file could not be read: ")));
 }
 
 void TestItunesImport::refusedFileChangesNothing_data()

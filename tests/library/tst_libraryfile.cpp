@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "table/columns.h"
 #include "library/globals.h"
@@ -540,10 +541,10 @@ private slots:
         QVERIFY(window->fileLoad->loadingFile());
         QVERIFY(!syncEnabled);
         QVERIFY(SongStore::library().inBulkChange());
-        QVERIFY(!window->actionOpen_File->isEnabled());
-        QVERIFY(!window->actionSave_File->isEnabled());
-        QVERIFY(!window->actionNew_File->isEnabled());
-        QVERIFY(window->actionDelete->isEnabled());
+        QVERIFY(!windowForm(window).actionOpen_File->isEnabled());
+        QVERIFY(!windowForm(window).actionSave_File->isEnabled());
+        QVERIFY(!windowForm(window).actionNew_File->isEnabled());
+        QVERIFY(windowForm(window).actionDelete->isEnabled());
         QCOMPARE(QSettings().value("lastFile").toString(), path("batches.tgd"));
         QCOMPARE(window->windowTitle(), QStringLiteral("VelmoraSync  (batches.tgd)"));
         // A second read while one is under way is ignored.
@@ -556,8 +557,8 @@ private slots:
         QVERIFY(syncEnabled);
         QVERIFY(!window->fileLoad->loadingFile());
         QVERIFY(!SongStore::library().inBulkChange());
-        QVERIFY(window->actionOpen_File->isEnabled() && window->actionSave_File->isEnabled()
-                && window->actionNew_File->isEnabled());
+        QVERIFY(windowForm(window).actionOpen_File->isEnabled() && windowForm(window).actionSave_File->isEnabled()
+                && windowForm(window).actionNew_File->isEnabled());
         QCOMPARE(cellText(window->libraryModel, 0, ColumnTitle), QStringLiteral("Song 0"));
     }
 

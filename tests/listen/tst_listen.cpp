@@ -1,6 +1,7 @@
 // Listen through the real window, offscreen, with the sound output replaced
 // by a stand-in that keeps what it is given.
 
+#include "windowform.h"
 #include "clickstarts.h"
 #include "librarysongs.h"
 #include "testenvironment.h"
@@ -127,7 +128,7 @@ class TestListen : public QObject
             record.setText(SongField::Length, QString::number(length));
         });
         SongStore::library().setupRow(libraryKey(QStringLiteral("1")));
-        window->tableWidget->selectRow(0);
+        windowForm(window).tableWidget->selectRow(0);
     }
 
     // Where the mixed-in clicks begin in what was recorded from the song's
@@ -158,13 +159,13 @@ private slots:
         window = std::make_unique<Tagdesk>();
         output = new RecordingOutput;
         window->listenPlayer->setOutput(output);
-        connect(window->statusbar, &QStatusBar::messageChanged, this, [this](const QString &message) {
+        connect(windowForm(window).statusbar, &QStatusBar::messageChanged, this, [this](const QString &message) {
             if (!message.isEmpty())
                 messages << message;
         });
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->tableWidget->setFocus();
+        windowForm(window).tableWidget->setFocus();
     }
     void cleanup() { window.reset(); }
 
@@ -192,18 +193,19 @@ private slots:
         addSong(QStringLiteral("song.wav"), 120, 60, firstBeat);
         output->speed = 20;
         if (how == QLatin1String("Space")) {
-            QTest::keyClick(window->tableWidget, Qt::Key_Space);
+            QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Space);
         } else if (how == QLatin1String("Shift+Space")) {
-            QTest::keyClick(window->tableWidget, Qt::Key_Space, Qt::ShiftModifier);
+            QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Space, Qt::ShiftModifier);
         } else {
-            const QRect cell = window->tableWidget->visualRect(window->filterModel->index(0, ColumnTitle));
+            const QRect cell = windowForm(window).tableWidget->visualRect(window->filterModel->index(0, ColumnTitle));
             // The view takes a double-click only on the cell a press began on.
-            QTest::mouseClick(window->tableWidget->viewport(), Qt::LeftButton, {}, cell.center());
-            QTest::mouseDClick(window->tableWidget->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseClick(windowForm(window).tableWidget->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(windowForm(window).tableWidget->viewport(), Qt::LeftButton, {}, cell.center());
         }
         QVERIFY2(messages.contains(status), qPrintable(messages.join(" | ")));
         // The song plays to its end, 15 s after the stretch began.
-        QTRY_COMPARE_WITH_TIMEOUT(window->statusbar->currentMessage(), QStringLiteral("Listening ended"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowForm(window).statusbar->currentMessage(), QStringLiteral("Listening ended"),
+                                  10000);
         QCOMPARE(output->secondsRecorded(), songSeconds - 30);
 
         const QList<double> starts = clickStarts(30);
@@ -221,24 +223,24 @@ private slots:
     void keysWhilePlaying()
     {
         addSong(QStringLiteral("song.wav"), 120, 60, songFirstBeat);
-        QTest::keyClick(window->tableWidget, Qt::Key_Space);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Space);
         QTRY_VERIFY(output->starts == 1);
-        QTest::keyClick(window->tableWidget, Qt::Key_Right);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Right);
         QTRY_VERIFY(output->starts == 2);
         QVERIFY(window->listenPlayer->positionSeconds() >= 40);
-        QTest::keyClick(window->tableWidget, Qt::Key_Left);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Left);
         QTRY_VERIFY(output->starts == 3);
-        QTest::keyClick(window->tableWidget, Qt::Key_Left);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Left);
         QTRY_VERIFY(output->starts == 4);
         QVERIFY(window->listenPlayer->positionSeconds() < 25);
-        QTest::keyClick(window->tableWidget, Qt::Key_Escape);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Escape);
         QVERIFY(!window->listenPlayer->isPlaying());
-        QVERIFY(window->statusbar->currentMessage().isEmpty());
+        QVERIFY(windowForm(window).statusbar->currentMessage().isEmpty());
         // Left and Right are the table's own again.
         QVERIFY(!window->listenPlayer->isPlaying());
-        QTest::keyClick(window->tableWidget, Qt::Key_Space);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Space);
         QVERIFY(window->listenPlayer->isPlaying());
-        QTest::keyClick(window->tableWidget, Qt::Key_Space);
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Space);
         QVERIFY(!window->listenPlayer->isPlaying());
     }
 
@@ -246,8 +248,8 @@ private slots:
     void spaceInTheFilterBarIsText()
     {
         addSong(QStringLiteral("song.wav"), 120, 60, songFirstBeat);
-        QTest::keyClicks(window->filterBar, QStringLiteral("a b"));
-        QCOMPARE(window->filterBar->text(), QStringLiteral("a b"));
+        QTest::keyClicks(windowForm(window).filterBar, QStringLiteral("a b"));
+        QCOMPARE(windowForm(window).filterBar->text(), QStringLiteral("a b"));
         QVERIFY(!window->listenPlayer->isPlaying());
         QCOMPARE(output->starts, 0);
     }
@@ -286,9 +288,9 @@ private slots:
         QFETCH(QString, message);
         addSong(file, 120, 0, songFirstBeat);
         output->reason = noDevice;
-        QTest::keyClick(window->tableWidget, Qt::Key_Space,
+        QTest::keyClick(windowForm(window).tableWidget, Qt::Key_Space,
                         command == QLatin1String("Shift+Space") ? Qt::ShiftModifier : Qt::NoModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(window->statusbar->currentMessage(), message, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowForm(window).statusbar->currentMessage(), message, 10000);
         QVERIFY(!window->listenPlayer->isPlaying());
         QCOMPARE(output->starts, 0);
         QVERIFY(!window->modified);

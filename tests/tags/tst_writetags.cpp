@@ -1,3 +1,4 @@
+#include "windowform.h"
 #include "librarysongs.h"
 #include "audiofixtures.h"
 #include "library/dbelement.h"
@@ -18,7 +19,7 @@ namespace {
 
 QAction *editMenuAction(Tagdesk &window, const QString &text)
 {
-    for (QAction *action : window.menuEdit->actions()) {
+    for (QAction *action : windowForm(window).menuEdit->actions()) {
         if (action->text() == text)
             return action;
     }
@@ -54,7 +55,7 @@ private slots:
     void commandsStandTogetherInTheEditMenu()
     {
         RunFixture fixture;
-        const QList<QAction *> actions = fixture.window->menuEdit->actions();
+        const QList<QAction *> actions = windowForm(fixture.window).menuEdit->actions();
         const qsizetype write = actions.indexOf(editMenuAction(*fixture.window, writeCommand));
         QVERIFY(write >= 0 && write + 1 < actions.size());
         QAction *after = actions.at(write + 1);
