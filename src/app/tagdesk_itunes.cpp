@@ -21,8 +21,7 @@ void Tagdesk::setUpItunesImport()
 
 int Tagdesk::loadItunes()
 {
-    if (itunesImportRun->isRunning())
-        return 0;
+    // An import under way serves as well.
     return itunesImportRun->importWhole() ? 0 : -1;
 }
 

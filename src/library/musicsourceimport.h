@@ -37,7 +37,6 @@ public:
     void add(MusicSourceImport *source) { sources.push_back(source); }
     // Null when the user has none of them yet.
     MusicSourceImport *current() const;
-    const std::vector<MusicSourceImport *> &all() const { return sources; }
 
 private:
     std::vector<MusicSourceImport *> sources;
