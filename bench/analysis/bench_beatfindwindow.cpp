@@ -5,6 +5,7 @@
 //
 // usage: bench_beatfindwindow JOBS SONG...
 
+#include "analysis/beatfindrun.h"
 #include "windowform.h"
 #include "app/tagdesk.h"
 #include "common/turnmonitor.h"
@@ -57,11 +58,11 @@ int main(int argc, char **argv)
     QEventLoop waiting;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
-        if (!window.run.analysisRunning)
+        if (!window.run->isRunning())
             waiting.quit();
     });
     poll.start(20);
-    if (window.run.analysisRunning)
+    if (window.run->isRunning())
         waiting.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
 

@@ -17,9 +17,6 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     setupUi(this);
     connect(actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(convertCancelButton, &QPushButton::pressed, this, &Tagdesk::handleUserWantCancel);
-    connect(&pool, &AnalysisPool::released, this, &Tagdesk::releaseSong);
-    connect(&pool, &AnalysisPool::progressed, this, &Tagdesk::showRunProgress);
-    connect(&pool, &AnalysisPool::finished, this, &Tagdesk::endRun);
     convertProgressBar->hide();
 
     SongStore &store = SongStore::library();
@@ -46,6 +43,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     connect(actionBeatFind, &QAction::triggered, this, &Tagdesk::BeatFind);
     setUpHistory();
     setUpFileLoad();
+    setUpBeatFind();
     setUpItunesImport();
     setUpFolderImport();
     setUpMusicSources();

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "ui_tagdesk.h"
-#include "analysis/analysispool.h"
-#include "analysis/analysisprograms.h"
-#include "app/activities.h"
 #include "library/bpmlevel.h"
 #include "library/musicsourceimport.h"
 #include "library/taptempo.h"
@@ -26,6 +23,7 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class BeatFindRun;
 class FolderImportRun;
 class LibraryFileLoad;
 class ItunesImportRun;
@@ -43,7 +41,7 @@ class ListenPlayer;
 //   tagdesk_lock.cpp         Lock BPM
 //   tagdesk_itunes.cpp       From iTunes: the import in steps
 //   tagdesk_merge.cpp        Merge
-//   tagdesk_beatfind.cpp     BeatFind: the analysis run
+//   tagdesk_beatfind.cpp     BeatFind: starting the analysis run and showing it
 //   tagdesk_writetags.cpp    Write BPM to Files, also after BeatFind
 //   tagdesk_folders.cpp      From Music Folder: the folder import in steps
 //   tagdesk_sources.cpp      the music sources, and the import of the user's one
@@ -194,15 +192,9 @@ public:
     bool modified = false;
     // True once an import has run; BeatFind imports first otherwise.
     bool itunesLoaded = false;
-    // The conversion step and the analyser; tests put stand-ins here.
-    QString converterPath = defaultConverterPath();
-    QString analyserPath = defaultAnalyserPath();
     // The warning comes before the first run of this window, and there is
     // one window per program run.
     bool haveWarned = false;
-    // The children of the analysis run, a converter or an analyser per song
-    // in hand.
-    AnalysisPool pool;
 
     // Set once a termination signal has arrived.
     bool quittingOnSignal = false;
@@ -211,7 +203,8 @@ public:
     LibraryFileLoad *fileLoad = nullptr;
     // The iTunes import under way, if any.
     ItunesImportRun *itunesImportRun = nullptr;
-    AnalysisRun run;
+    // The BeatFind run: its songs, its children and the programs it runs.
+    BeatFindRun *run = nullptr;
     // BPM tags being written into the songs' files.
     BpmTagQueue tagWrites;
     // The music folder import under way, if any.
@@ -273,20 +266,14 @@ private:
     // for a user without iTunes.
     void showMusicSourceColumn();
     // analysis run
-    QString chooseSong(int position);
-    void releaseSong(int position, const SongJobResult &result);
-    // False when the analyser's output named no tempo.
-    bool applySongResult(const QString &id, const QString &title, const SongJobResult &result);
-    void noteRunProblem(const AnalysisRun::Song &song, const QString &reason);
+    void setUpBeatFind();
     void showRunProgress();
-    // Every selected song's file is known and present: no import needed.
-    bool runFilesPresent();
     // Asks where a copied iTunes library's music folder lies here, when
     // songPath (as the library names it) lies under it; true once answered.
+    // Asked once a run at most.
     bool askForItunesRoot(const QString &songPath);
-    void endRun();
-    // The run's changes are one step of the history, from its first song on.
-    void endRunStep();
+    bool itunesRootAsked = false;
+    void endRun(int lockedKept, int notAnalysed);
     void showSongMessage(const QString &text, const QString &title);
     // the filter bar, and the lists saved from it
     void setUpFilterBar();

@@ -1,5 +1,6 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
+#include "analysis/analysisprograms.h"
 #include "library/songlocation.h"
 #include "library/songstore.h"
 #include "listen/listenplayer.h"

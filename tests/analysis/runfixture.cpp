@@ -1,3 +1,4 @@
+#include "analysis/beatfindrun.h"
 #include "windowform.h"
 #include "runfixture.h"
 #include "library/songstore.h"
@@ -14,8 +15,8 @@ RunFixture::RunFixture(int jobs) : window(std::make_unique<Tagdesk>())
     windowForm(window).convertCancelButton->hide();
     window->itunesLoaded = true;
     window->haveWarned = true;
-    window->converterPath = standIns.converterPath();
-    window->analyserPath = standIns.analyserPath();
+    window->run->converterPath = standIns.converterPath();
+    window->run->analyserPath = standIns.analyserPath();
     QObject::connect(windowForm(window).statusbar, &QStatusBar::messageChanged, [this](const QString &message) {
         if (!message.isEmpty())
             messages << message;
@@ -58,15 +59,15 @@ bool RunFixture::runToEnd()
 
 bool RunFixture::waitForEnd()
 {
-    return QTest::qWaitFor([this] { return !window->run.analysisRunning; }, 20000);
+    return QTest::qWaitFor([this] { return !window->run->isRunning(); }, 20000);
 }
 
 bool RunFixture::isIdle() const
 {
-    return !window->run.analysisRunning && windowForm(window).convertLabel->isHidden()
+    return !window->run->isRunning() && windowForm(window).convertLabel->isHidden()
         && windowForm(window).convertCancelButton->isHidden() && windowForm(window).actionBeatFind->isEnabled()
         && windowForm(window).actionDelete->isEnabled() && windowForm(window).convertProgressBar->isHidden()
-        && !window->pool.isRunning();
+        && !window->run->pool.isRunning();
 }
 
 QStringList RunFixture::callKinds() const

@@ -1,3 +1,4 @@
+#include "analysis/beatfindrun.h"
 #include "windowform.h"
 #include "librarysongs.h"
 #include "library/dbelement.h"
@@ -117,8 +118,8 @@ private slots:
         Tagdesk window;
         window.haveWarned = true;
         const QString resources = qEnvironmentVariable("VELMORA_RESOURCES");
-        QCOMPARE(QFileInfo(window.converterPath), QFileInfo(resources + QStringLiteral("/pcmdump")));
-        QCOMPARE(QFileInfo(window.analyserPath), QFileInfo(resources + QStringLiteral("/beatfind")));
+        QCOMPARE(QFileInfo(window.run->converterPath), QFileInfo(resources + QStringLiteral("/pcmdump")));
+        QCOMPARE(QFileInfo(window.run->analyserPath), QFileInfo(resources + QStringLiteral("/beatfind")));
 
         QSignalSpy imported(&window, &Tagdesk::loadItunesDone);
         window.from_iTunesSync();
@@ -129,7 +130,7 @@ private slots:
         windowForm(window).tableWidget->selectRow(window.libraryModel->rowOf(key));
 
         window.BeatFind();
-        QVERIFY(QTest::qWaitFor([&] { return !window.run.analysisRunning; }, 120000));
+        QVERIFY(QTest::qWaitFor([&] { return !window.run->isRunning(); }, 120000));
         QCOMPARE(librarySong(QString::fromStdString(key)).bpm(), clickTempo);
         QCOMPARE(windowForm(window).statusbar->currentMessage(), QStringLiteral("beatfind has completed"));
         QCOMPARE(QDir(work.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -163,7 +164,7 @@ private slots:
 
         QSignalSpy imports(&window, &Tagdesk::musicSourceImported);
         window.BeatFind();
-        QVERIFY(QTest::qWaitFor([&] { return !window.run.analysisRunning; }, 120000));
+        QVERIFY(QTest::qWaitFor([&] { return !window.run->isRunning(); }, 120000));
         QCOMPARE(imports.count(), 0);
         QCOMPARE(SongStore::library().tableMap().begin()->second.bpm(), clickTempo);
         QCOMPARE(QDir(work.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

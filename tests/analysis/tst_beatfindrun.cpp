@@ -1,3 +1,4 @@
+#include "analysis/beatfindrun.h"
 #include "windowform.h"
 #include "librarysongs.h"
 #include "table/columns.h"
@@ -436,7 +437,7 @@ private slots:
         QFETCH(QStringList, calls);
         RunFixture run;
         const QString missing = run.standIns.wavDir() + QStringLiteral("/../no such program");
-        (converterStarts ? run.window->analyserPath : run.window->converterPath) = missing;
+        (converterStarts ? run.window->run->analyserPath : run.window->run->converterPath) = missing;
         for (const QString &id : {QStringLiteral("1"), QStringLiteral("2")}) {
             run.addSong(id, QStringLiteral("Song ") + id, run.standIns.addSong(id, "BPM: 120\n"));
             run.select({id});
@@ -474,6 +475,52 @@ private slots:
             QCOMPARE(librarySong(ids[i]).bpm(), 101 + i);
         QCOMPARE(run.messages, QStringList{completed});
         QCOMPARE(run.standIns.wavFiles(), QStringList());
+    }
+
+    // The run itself works on a store of its own; the window only shows it.
+    void runNeedsNoWindow()
+    {
+        StandIns standIns;
+        const size_t librarySongs = SongStore::library().size();
+        SongStore store;
+        const auto add = [&store](const QString &id, const QString &location, bool locked) {
+            store.update(libraryKey(id), [&](DBelement &record) {
+                record.setPersistentID(id);
+                record.setTitle(QStringLiteral("Title ") + id);
+                record.setLocation(location);
+                record.setBPM(QStringLiteral("99"));
+                record.setBpmLocked(locked);
+            });
+            store.setupRow(libraryKey(id));
+        };
+        add(QStringLiteral("1"), standIns.addSong(QStringLiteral("one.mp3"), "BPM: 128\n"), false);
+        add(QStringLiteral("2"), standIns.addSong(QStringLiteral("two.mp3"), "BPM: 140\n"), true);
+        add(QStringLiteral("3"), standIns.wavDir() + QStringLiteral("/gone.mp3"), false);
+
+        BeatFindRun run(store);
+        run.converterPath = standIns.converterPath();
+        run.analyserPath = standIns.analyserPath();
+        QSignalSpy finished(&run, &BeatFindRun::finished);
+        QSignalSpy problems(&run, &BeatFindRun::problem);
+        QSignalSpy found(&run, &BeatFindRun::bpmFound);
+        QSignalSpy done(&run, &BeatFindRun::songsDone);
+        OutputCapture output;
+        run.prepare({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+        QVERIFY(run.isRunning());
+        run.start(QStringLiteral("BeatFind"));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished[0][0].toInt(), 1);
+        QCOMPARE(finished[0][1].toInt(), 1);
+        QVERIFY(!run.isRunning());
+        QCOMPARE(store.find(libraryKey(QStringLiteral("1")))->bpm(), 128);
+        QCOMPARE(store.find(libraryKey(QStringLiteral("2")))->bpm(), 99);
+        QCOMPARE(store.find(libraryKey(QStringLiteral("3")))->bpm(), 99);
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(problems[0][1].toString(), QStringLiteral("file not found"));
+        QCOMPARE(done.last()[0].toInt(), 3);
+        QCOMPARE(standIns.wavFiles(), QStringList());
+        QCOMPARE(SongStore::library().size(), librarySongs);
     }
 
     void passedOverSongsReplaceEachOthersMessages()
@@ -636,7 +683,7 @@ private slots:
         Tagdesk &window = *run.window;
 
         window.BeatFind();
-        QVERIFY(window.run.analysisRunning);
+        QVERIFY(window.run->isRunning());
         QCOMPARE(windowForm(window).convertLabel->text(), QStringLiteral("Processing: Song (1 of 1)"));
         QVERIFY(!windowForm(window).convertLabel->isHidden());
         QVERIFY(!windowForm(window).convertCancelButton->isHidden());

@@ -1,3 +1,4 @@
+#include "analysis/beatfindrun.h"
 #include "windowform.h"
 #include "librarysongs.h"
 #include "dialoganswerer.h"
@@ -277,7 +278,7 @@ private slots:
         QVERIFY(answers.seen[0].text.contains("From Music Folder..."));
         QVERIFY(answers.seen[0].text.contains("From iTunes"));
         QVERIFY(!answers.seen[0].text.contains("not found"));
-        QVERIFY(!window->run.analysisRunning);
+        QVERIFY(!window->run->isRunning());
         QVERIFY(windowForm(window).actionBeatFind->isEnabled());
         QCOMPARE(window->libraryModel->headerData(ColumnItunes, Qt::Horizontal).toString(), QStringLiteral("iTunes"));
     }
