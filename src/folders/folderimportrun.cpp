@@ -8,14 +8,6 @@
 #include <QTimer>
 #include <iostream>
 
-namespace {
-
-// As the iTunes import: a step applies songs while this budget lasts, then
-// the window repaints and takes input.
-constexpr qint64 stepBudgetMs = 15;
-
-} // namespace
-
 FolderImportRun::FolderImportRun(SongStore &store, const MusicSources *sources, QObject *parent)
     : MusicSourceImport(parent), store(store), sources(sources)
 {}
@@ -72,7 +64,8 @@ void FolderImportRun::processFolderScan()
         // The step's songs reach the table as one change.
         SongStore::Batch batch(store);
         more = TimedBatches::run(
-            stepBudgetMs, [this] { return !songs.empty() || scan->takeSongs(songs, TimedBatches::batchSize) > 0; },
+            TimedBatches::importStepMs,
+            [this] { return !songs.empty() || scan->takeSongs(songs, TimedBatches::batchSize) > 0; },
             [this] {
                 const FoundSong &song = songs.front();
                 if (const std::optional<KeptBpm> bpm = importFolderSong(store, song, inMusicSource))

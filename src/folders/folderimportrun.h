@@ -49,10 +49,12 @@ public:
     const std::vector<std::pair<QString, KeptBpm>> &keptBpms() const { return kept; }
 
 signals:
+    // An import began; the store's step for Undo is about to open.
     void started();
     // Every file seen so far, songs or not.
     void progressed(qint64 filesSeen);
     void finished(bool cancelled);
+    // importWhole() could not start, and why.
     void refused(const QString &reason);
 
 private:

@@ -16,9 +16,6 @@
 
 namespace {
 
-// A step applies tracks while this budget lasts, then returns to the event
-// loop, so the table repaints a few dozen times a second.
-constexpr qint64 stepBudgetMs = 15;
 // A library of 100,000 tracks takes about 100 MB.
 constexpr qint64 maxItunesFileBytes = qint64(2) << 30;
 
@@ -97,7 +94,7 @@ void ItunesImportRun::processItunes()
         // The step's songs reach the table as one change.
         SongStore::Batch batch(store);
         more = TimedBatches::run(
-            stepBudgetMs, [this] { return nextTrack < tracks.size(); },
+            TimedBatches::importStepMs, [this] { return nextTrack < tracks.size(); },
             [this] {
                 ItunesTrack &track = tracks[nextTrack++];
                 importItunesTrack(store, track, std::cout);

@@ -9,6 +9,9 @@
 struct TimedBatches
 {
     static constexpr int batchSize = 20;
+    // An import's step applies songs while this budget lasts, then returns to
+    // the event loop, so the table repaints a few dozen times a second.
+    static constexpr qint64 importStepMs = 15;
 
     // Applies items with applyNext while hasNext holds: at least one batch,
     // then further batches while budgetMs lasts. True when items remain.
