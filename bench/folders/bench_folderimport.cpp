@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
     TurnMonitor turns;
     QElapsedTimer clock;
     clock.start();
-    window.importMusicPaths({folder}, false);
+    window.importMusicPaths({folder});
     const bool finished = done.wait(600000);
     const qint64 importMs = clock.elapsed();
     // The turn that ended the import (and sorted the table) counts once the

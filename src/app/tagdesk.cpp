@@ -59,7 +59,7 @@ Tagdesk::Tagdesk(QWidget *parent) : QMainWindow(parent)
     connect(actionItunes_Music_Folder, &QAction::triggered, this, &Tagdesk::whereItunesSongsAre);
     connect(actionExport_Playlist, &QAction::triggered, this, &Tagdesk::exportPlaylist);
 
-    // Folders and files given while a library file was being read wait for its end.
+    // Imports asked for while a library file was being read wait for its end.
     connect(this, &Tagdesk::loadFileDone, this, &Tagdesk::startPendingImports);
     setAcceptDrops(true);
     showMusicSourceColumn();

@@ -81,10 +81,8 @@ public:
     // a signal ended the question), false when the last file is to be read.
     bool offerRecoveryCopy();
     // Imports the songs in music folders and audio files, as "From Music
-    // Folder..." does. wholeSource: these are the remembered music folders,
-    // the user's music source, whose import marks the "iTunes" flags afresh
-    // and ends with musicSourceImported() as an iTunes import does.
-    void importMusicPaths(const QStringList &paths, bool wholeSource);
+    // Folder..." does.
+    void importMusicPaths(const QStringList &paths);
     // Imports the user's music source, the first of the registered sources
     // the user has: the iTunes library file when there is one, else the
     // remembered music folders. 0 when an import started, is under way or
@@ -255,7 +253,6 @@ private:
     // Imports asked for while a library file was being read wait for its end.
     void startPendingImports();
     QStringList pendingMusicPaths;
-    bool pendingWholeSource = false;
     bool sourceImportPending = false;
     // the music sources, in the order they are preferred; the end of an
     // import of a whole source is announced as musicSourceImported().

@@ -1,8 +1,8 @@
 #include "app/messagetimes.h"
 #include "app/tagdesk.h"
-#include "library/libraryfileload.h"
 #include "folders/folderimportrun.h"
 #include "folders/musicfolders.h"
+#include "library/libraryfileload.h"
 #include "library/songstore.h"
 #include "table/problemlist.h"
 
@@ -59,31 +59,27 @@ void Tagdesk::fromMusicFolder()
     if (folder.isEmpty())
         return;
     rememberMusicFolder(folder);
-    importMusicPaths({folder}, false);
+    importMusicPaths({folder});
 }
 
-void Tagdesk::importMusicPaths(const QStringList &paths, bool wholeSource)
+void Tagdesk::importMusicPaths(const QStringList &paths)
 {
     if (folderImportRun->isRunning())
         return;
     // A library file being read would empty the library under the import.
     if (fileLoad->loadingFile()) {
         pendingMusicPaths << paths;
-        pendingWholeSource = pendingWholeSource || wholeSource;
         return;
     }
-    folderImportRun->start(paths, wholeSource);
+    folderImportRun->start(paths, false);
 }
 
 void Tagdesk::cancelFolderImport() { folderImportRun->cancel(); }
 
 void Tagdesk::startPendingImports()
 {
-    if (!pendingMusicPaths.isEmpty()) {
-        const QStringList paths = std::exchange(pendingMusicPaths, {});
-        const bool wholeSource = std::exchange(pendingWholeSource, false);
-        importMusicPaths(paths, wholeSource);
-    }
+    if (!pendingMusicPaths.isEmpty())
+        importMusicPaths(std::exchange(pendingMusicPaths, {}));
     // Whoever waited for the music source goes on, with what there is, even
     // when its import could not start.
     if (std::exchange(sourceImportPending, false) && importMusicSource() != 0)

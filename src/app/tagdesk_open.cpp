@@ -40,7 +40,7 @@ void Tagdesk::openPaths(const OpenRequest &request, const QString &activity)
     for (const QString &folder : request.folders)
         rememberMusicFolder(folder);
     if (request.importsMusic())
-        importMusicPaths(request.folders + request.songFiles, false);
+        importMusicPaths(request.folders + request.songFiles);
 }
 
 void Tagdesk::dragEnterEvent(QDragEnterEvent *event)

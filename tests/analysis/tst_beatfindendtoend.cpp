@@ -146,7 +146,7 @@ private slots:
         {
             Tagdesk window;
             QSignalSpy imported(&window, &Tagdesk::folderImportDone);
-            window.importMusicPaths({song}, false);
+            window.importMusicPaths({song});
             QVERIFY(imported.count() == 1 || imported.wait(20000));
             QCOMPARE(SongStore::library().size(), size_t(1));
             QCOMPARE(SongStore::library().tableMap().begin()->second.text(SongField::Title),

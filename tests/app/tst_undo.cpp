@@ -84,7 +84,7 @@ class TestUndo : public QObject
             QVERIFY(importFromItunes(*window));
         } else if (command == QLatin1String("Music Folder Import")) {
             QVERIFY(makeSilentWav(dir.filePath(QStringLiteral("music/new song.wav"))));
-            window->importMusicPaths({dir.filePath(QStringLiteral("music"))}, false);
+            window->importMusicPaths({dir.filePath(QStringLiteral("music"))});
             QVERIFY(waitForFolderImport());
         } else {
             select({"1", "2", "3"});
@@ -214,7 +214,7 @@ private slots:
         windowForm(window).actionDouble_BPM->trigger();
         QVERIFY(windowForm(window).actionUndo->isEnabled());
         QVERIFY(makeSilentWav(dir.filePath(QStringLiteral("music/a.wav"))));
-        window->importMusicPaths({dir.filePath(QStringLiteral("music"))}, false);
+        window->importMusicPaths({dir.filePath(QStringLiteral("music"))});
         QVERIFY(!windowForm(window).actionUndo->isEnabled());
         window->undoEdit();
         QCOMPARE(librarySong("2").bpm(), 190);

@@ -193,7 +193,7 @@ private slots:
         QVERIFY(corrupt.open(QIODevice::WriteOnly));
         corrupt.write("not an mp3 at all");
         corrupt.close();
-        window->importMusicPaths({tree, broken}, false);
+        window->importMusicPaths({tree, broken});
         QVERIFY(waitForImport());
         QCOMPARE(windowForm(window).statusbar->currentMessage(),
                  QStringLiteral("Music folders imported: 3 songs, 1 passed over"));
@@ -214,7 +214,7 @@ private slots:
             song.setBPM("0");
             song.setBpmLocked(true);
         });
-        window->importMusicPaths({tree}, false);
+        window->importMusicPaths({tree});
         QVERIFY(waitForImport());
         QCOMPARE(
             windowForm(window).statusbar->currentMessage(),
@@ -313,7 +313,7 @@ private slots:
     void cancelEndsTheImport()
     {
         QSignalSpy done(window.get(), &Tagdesk::folderImportDone);
-        window->importMusicPaths({tree}, false);
+        window->importMusicPaths({tree});
         QVERIFY(window->folderCancelButton->isVisible() || window->folderCancelButton->isVisibleTo(window.get()));
         QTest::mouseClick(window->folderCancelButton, Qt::LeftButton);
         QCOMPARE(done.count(), 1);
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(!window->folderImportRun->isRunning());
         QVERIFY(!SongStore::library().inBulkChange());
         // A later import runs normally.
-        window->importMusicPaths({tree}, false);
+        window->importMusicPaths({tree});
         QVERIFY(waitForImport());
         QCOMPARE(window->libraryModel->rowCount(), 3);
     }
@@ -359,7 +359,7 @@ private slots:
             QCOMPARE(windowForm(window).statusbar->currentMessage(),
                      QStringLiteral("Merge done: 0 duplicate songs dropped"));
         } else {
-            window->importMusicPaths({tree}, false);
+            window->importMusicPaths({tree});
             QVERIFY(waitForImport());
         }
         QCOMPARE(window->libraryModel->rowCount(), 103);

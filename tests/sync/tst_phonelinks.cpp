@@ -248,7 +248,7 @@ private slots:
         }
         rememberMusicFolder(music);
         QSignalSpy imported(window.get(), &Tagdesk::musicSourceImported);
-        window->importMusicPaths({music}, true);
+        window->importMusicSource();
         QVERIFY(imported.wait(20000));
         QCOMPARE(window->libraryModel->rowCount(), 2);
         std::string alpha, beta;
@@ -287,7 +287,7 @@ private slots:
         QSignalSpy reimported(window.get(), &Tagdesk::musicSourceImported);
         {
             OutputCapture capture;
-            window->importMusicPaths({music}, true);
+            window->importMusicSource();
             QVERIFY(reimported.wait(20000));
         }
         QCOMPARE(window->libraryModel->rowCount(), 2);

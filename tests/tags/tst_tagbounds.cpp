@@ -263,7 +263,7 @@ private slots:
         {
             Tagdesk window;
             QSignalSpy imported(&window, &Tagdesk::folderImportDone);
-            window.importMusicPaths({music.path()}, false);
+            window.importMusicPaths({music.path()});
             QVERIFY(imported.count() == 1 || imported.wait(20000));
             QCOMPARE(SongStore::library().size(), size_t(3));
             QVERIFY(window.writeLibrary(library));
