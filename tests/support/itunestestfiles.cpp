@@ -1,5 +1,7 @@
 #include "itunestestfiles.h"
 #include "app/tagdesk.h"
+#include "library/dbelement.h"
+#include "library/songstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +65,25 @@ void writeSongAndOtherInItunes()
                                                            {"Name", "<string>Other</string>"},
                                                            {"Artist", "<string>Band</string>"},
                                                            {"Kind", "<string>AAC audio file</string>"}})}));
+}
+
+ItunesKeys itunesAudioTrack(const QByteArray &persistentID, const QByteArray &name)
+{
+    return {{"Name", "<string>" + name + "</string>"},
+            {"Kind", "<string>MPEG audio file</string>"},
+            {"Persistent ID", "<string>" + persistentID + "</string>"}};
+}
+
+void addItunesRecord(SongStore &store, const std::string &key, const QString &title, int bpm)
+{
+    store.update(key, [&](DBelement &record) {
+        record.setPersistentID(QString::fromStdString(key));
+        record.setTitle(title);
+        record.setArtist(QStringLiteral("Library Artist"));
+        record.setBPM(QString::number(bpm));
+        record.setItunes(QStringLiteral("true"));
+    });
+    store.setupRow(key);
 }
 
 bool importFromItunes(Tagdesk &window)

@@ -2,13 +2,25 @@
 
 #include <QTest>
 
-const DBelement &librarySong(const QString &id)
+const DBelement &storeSong(const SongStore &store, const QString &id)
 {
     static const DBelement none;
-    const DBelement *found = SongStore::library().findByID(id);
+    const DBelement *found = store.findByID(id);
     if (!found)
-        QTest::qFail(qPrintable(QStringLiteral("no song %1 in the library").arg(id)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("no song %1 in the store").arg(id)), __FILE__, __LINE__);
     return found ? *found : none;
+}
+
+const DBelement &librarySong(const QString &id) { return storeSong(SongStore::library(), id); }
+
+bool hasEmptyRow(const LibraryModel &model, const SongStore &store)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Song *shown = model.songAt(row);
+        if (!shown || store.find(shown->first) != &shown->second)
+            return true;
+    }
+    return false;
 }
 
 QString cellText(const QAbstractItemModel *model, int row, int column)
