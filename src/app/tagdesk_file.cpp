@@ -75,7 +75,7 @@ void Tagdesk::saveFile()
 bool Tagdesk::writeLibrary(const QString &fileName)
 {
     QString error;
-    if (!saveLibraryFile(fileName, &error)) {
+    if (!saveLibraryFile(SongStore::library(), fileName, &error)) {
         std::fputs("QVX could not open writetest.gip\n", stdout);
         std::fflush(stdout);
         QMessageBox::critical(nullptr, tr("Save"),

@@ -3,6 +3,7 @@
 #include "library/globals.h"
 #include "library/recoverycopy.h"
 #include "library/songhistory.h"
+#include "library/songstore.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -18,7 +19,7 @@ bool Tagdesk::quitOnSignal()
     // recovery copy, offered at the next start.
     if (modified) {
         QString error;
-        const QString copy = writeRecoveryCopy(&error);
+        const QString copy = writeRecoveryCopy(SongStore::library(), &error);
         if (copy.isEmpty()) {
             std::fprintf(stderr, "Unsaved changes lost: %s\n", qPrintable(error));
             statusbar->showMessage(QStringLiteral("Unsaved changes lost: %1").arg(error), 0);

@@ -94,13 +94,13 @@ bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
     return bpmInRange;
 }
 
-void writeLibraryDocument(QIODevice *device)
+void writeLibraryDocument(QIODevice *device, const SongStore &store)
 {
     // Indented by hand: the writer's own formatting starts the file with a blank line.
     QXmlStreamWriter writer(device);
     writer.writeStartElement(QStringLiteral("TAGDESK"));
     writer.writeAttribute(QStringLiteral("version"), QStringLiteral("100"));
-    const TableMap &songs = SongStore::library().tableMap();
+    const TableMap &songs = store.tableMap();
     for (const Song &song : songs) {
         writer.writeCharacters(QStringLiteral("\n "));
         song.second.saveDom(writer);
@@ -145,7 +145,7 @@ QString writeInPlace(const QByteArray &path, const QByteArray &document)
 
 } // namespace
 
-bool saveLibraryFile(const QString &fileName, QString *error)
+bool saveLibraryFile(const SongStore &store, const QString &fileName, QString *error)
 {
     auto failed = [error](const QString &why) {
         if (error)
@@ -156,7 +156,7 @@ bool saveLibraryFile(const QString &fileName, QString *error)
     {
         QBuffer buffer(&document);
         buffer.open(QIODevice::WriteOnly);
-        writeLibraryDocument(&buffer);
+        writeLibraryDocument(&buffer, store);
     }
     // A file the next start would refuse would lock every song of it out.
     const QString refusal = libraryDocumentRefusal(document);

@@ -23,7 +23,7 @@ QString recoveryDirectory()
     return state + QStringLiteral("/VelmoraSync");
 }
 
-QString writeRecoveryCopy(QString *error)
+QString writeRecoveryCopy(const SongStore &store, QString *error)
 {
     const QString directory = recoveryDirectory();
     if (!QDir().mkpath(directory)) {
@@ -35,7 +35,7 @@ QString writeRecoveryCopy(QString *error)
     for (int n = 2; QFileInfo::exists(path) && n < 100; ++n)
         path = QStringLiteral("%1/%2%3-%4.tgd").arg(directory, recoveryPrefix, stamp).arg(n);
     QString why;
-    if (!saveLibraryFile(path, &why)) {
+    if (!saveLibraryFile(store, path, &why)) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, why);
         return {};
     }

@@ -4,14 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+class SongStore;
+
 // Where a library with unsaved changes goes when the program is told to quit
 // by a signal and cannot ask anyone: $XDG_STATE_HOME/VelmoraSync (by default
 // ~/.local/state/VelmoraSync), one "recovery-<time>.tgd" per occasion.
 QString recoveryDirectory();
 
-// Writes the library to a new recovery copy, atomically; its path, or an
+// Writes the store to a new recovery copy, atomically; its path, or an
 // empty string with error saying why.
-QString writeRecoveryCopy(QString *error);
+QString writeRecoveryCopy(const SongStore &store, QString *error);
 
 // Every recovery copy not yet offered, oldest first.
 QStringList pendingRecoveryCopies();

@@ -38,7 +38,7 @@ QByteArray libraryDocument()
     QByteArray document;
     QBuffer buffer(&document);
     buffer.open(QIODevice::WriteOnly);
-    writeLibraryDocument(&buffer);
+    writeLibraryDocument(&buffer, SongStore::library());
     return document;
 }
 
@@ -82,7 +82,7 @@ private slots:
                 if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
                     return 3;
                 QString error;
-                const bool saved = saveLibraryFile(library, &error);
+                const bool saved = saveLibraryFile(SongStore::library(), library, &error);
                 std::printf("%s\n", saved ? "saved" : qPrintable(error));
                 return 0;
             },
@@ -96,7 +96,7 @@ private slots:
     {
         const QString link = dir.filePath("link.tgd");
         QVERIFY(::link(QFile::encodeName(library).constData(), QFile::encodeName(link).constData()) == 0);
-        QVERIFY(saveLibraryFile(library));
+        QVERIFY(saveLibraryFile(SongStore::library(), library));
         QVERIFY(readFile(link).contains("title=\"Saved\""));
         struct stat status;
         QVERIFY(::stat(QFile::encodeName(library).constData(), &status) == 0);
@@ -106,7 +106,7 @@ private slots:
     void keepsTheOwner()
     {
         QVERIFY(::chown(QFile::encodeName(library).constData(), nobody, nobody) == 0);
-        QVERIFY(saveLibraryFile(library));
+        QVERIFY(saveLibraryFile(SongStore::library(), library));
         QVERIFY(readFile(library).contains("title=\"Saved\""));
         struct stat status;
         QVERIFY(::stat(QFile::encodeName(library).constData(), &status) == 0);
@@ -142,7 +142,7 @@ private slots:
             QSKIP(qPrintable(disk.problem()));
         const QString file = disk.path() + "/library.tgd";
         fillLibrary(40, "Old");
-        QVERIFY(saveLibraryFile(file));
+        QVERIFY(saveLibraryFile(SongStore::library(), file));
         const QByteArray old = readFile(file);
         if (hardLinked)
             QVERIFY(
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(disk.fillLeaving(qint64(document.size() * room)));
 
         QString error;
-        const bool saved = saveLibraryFile(file, &error);
+        const bool saved = saveLibraryFile(SongStore::library(), file, &error);
         QCOMPARE(saved, fits);
         if (saved) {
             QCOMPARE(readFile(file), document);
@@ -178,7 +178,7 @@ private slots:
         fillLibrary(3, "Unsaved");
         QVERIFY(disk.fillLeaving(0));
         QString error;
-        const QString copy = writeRecoveryCopy(&error);
+        const QString copy = writeRecoveryCopy(SongStore::library(), &error);
         qputenv("XDG_STATE_HOME", state);
         QCOMPARE(copy, QString());
         QVERIFY2(error.contains("the disk is full"), qPrintable(error));

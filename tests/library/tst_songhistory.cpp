@@ -17,7 +17,7 @@ QByteArray libraryDocument()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    writeLibraryDocument(&buffer);
+    writeLibraryDocument(&buffer, SongStore::library());
     return buffer.data();
 }
 
