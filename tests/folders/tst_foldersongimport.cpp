@@ -1,11 +1,10 @@
 #include "librarysongs.h"
 #include "testenvironment.h"
-#include "library/globals.h"
-#include "app/tagdesk.h"
 #include "folders/foldersongimport.h"
 #include "library/itunesrules.h"
 #include "library/dbelement.h"
 #include "table/columns.h"
+#include "table/librarymodel.h"
 
 #include <memory>
 
@@ -30,12 +29,24 @@ class TestFolderSongImport : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Tagdesk> window;
+    std::unique_ptr<SongStore> store;
+    std::unique_ptr<LibraryModel> model;
     const std::string key = libraryKey(persistentIDFromHex(QStringLiteral("F00000000000000A")));
 
+    // The song every test imports.
+    const DBelement &record() const { return storeSong(*store, QString::fromStdString(key)); }
+
 private slots:
-    void init() { window = std::make_unique<Tagdesk>(); }
-    void cleanup() { window.reset(); }
+    void init()
+    {
+        store = std::make_unique<SongStore>();
+        model = std::make_unique<LibraryModel>(*store);
+    }
+    void cleanup()
+    {
+        model.reset();
+        store.reset();
+    }
 
     void takesTheTagBpmByTheItunesRule_data()
     {
@@ -65,19 +76,19 @@ private slots:
         QFETCH(QString, tagBpm);
         QFETCH(int, bpmAfter);
         if (bpmBefore || locked)
-            SongStore::library().update(key, [bpmBefore, locked](DBelement &record) {
+            store->update(key, [bpmBefore, locked](DBelement &record) {
                 record.setBPM(QString::number(bpmBefore));
                 record.setBpmLocked(locked);
             });
-        importFolderSong(SongStore::library(), foundSong("/m/a.mp3", "A", tagBpm), true);
-        QCOMPARE(librarySong(QString::fromStdString(key)).bpm(), bpmAfter);
-        QCOMPARE(librarySong(QString::fromStdString(key)).bpmLocked(), locked);
+        importFolderSong(*store, foundSong("/m/a.mp3", "A", tagBpm), true);
+        QCOMPARE(record().bpm(), bpmAfter);
+        QCOMPARE(record().bpmLocked(), locked);
     }
 
     void fillsTheRecordAndShowsIt()
     {
-        importFolderSong(SongStore::library(), foundSong("/m/x/My Song.live.flac", " ", "99"), true);
-        const DBelement &record = librarySong(QString::fromStdString(key));
+        importFolderSong(*store, foundSong("/m/x/My Song.live.flac", " ", "99"), true);
+        const DBelement &record = this->record();
         QCOMPARE(record.text(SongField::PersistentID), QString::fromStdString(key));
         QCOMPARE(key, std::string("-1152921504606846966"));
         QCOMPARE(record.text(SongField::Title), QStringLiteral("My Song.live"));
@@ -85,12 +96,12 @@ private slots:
         QCOMPARE(record.text(SongField::Location), QStringLiteral("/m/x/My Song.live.flac"));
         QCOMPARE(record.text(SongField::Itunes), QStringLiteral("true"));
         QVERIFY(record.isShown());
-        QCOMPARE(window->libraryModel->rowCount(), 1);
+        QCOMPARE(model->rowCount(), 1);
 
         // Found again: the same row, the tags' new values.
-        importFolderSong(SongStore::library(), foundSong("/m/x/My Song.live.flac", "Named", "99"), true);
+        importFolderSong(*store, foundSong("/m/x/My Song.live.flac", "Named", "99"), true);
         QCOMPARE(record.text(SongField::Title), QStringLiteral("Named"));
-        QCOMPARE(window->libraryModel->rowCount(), 1);
+        QCOMPARE(model->rowCount(), 1);
     }
 
     // The length the file's header gives; a file that gives none leaves the
@@ -99,14 +110,14 @@ private slots:
     {
         FoundSong song = foundSong("/m/a.mp3", "A", "");
         song.tags.lengthSeconds = 245;
-        importFolderSong(SongStore::library(), song, true);
-        const DBelement &record = librarySong(QString::fromStdString(key));
+        importFolderSong(*store, song, true);
+        const DBelement &record = this->record();
         QCOMPARE(record.lengthSeconds(), 245);
         song.tags.lengthSeconds = 0;
-        importFolderSong(SongStore::library(), song, true);
+        importFolderSong(*store, song, true);
         QCOMPARE(record.lengthSeconds(), 245);
         song.tags.lengthSeconds = 200;
-        importFolderSong(SongStore::library(), song, true);
+        importFolderSong(*store, song, true);
         QCOMPARE(record.lengthSeconds(), 200);
     }
 
@@ -114,11 +125,11 @@ private slots:
     // a known song keeps its mark.
     void marksOnlyWhatTheMusicSourceHolds()
     {
-        importFolderSong(SongStore::library(), foundSong("/m/a.mp3", "A", ""), false);
-        QCOMPARE(librarySong(QString::fromStdString(key)).text(SongField::Itunes), QStringLiteral("false"));
-        SongStore::library().change(key, [](DBelement &record) { record.setItunes(QStringLiteral("1")); });
-        importFolderSong(SongStore::library(), foundSong("/m/a.mp3", "A", ""), false);
-        QCOMPARE(librarySong(QString::fromStdString(key)).text(SongField::Itunes), QStringLiteral("true"));
+        importFolderSong(*store, foundSong("/m/a.mp3", "A", ""), false);
+        QCOMPARE(record().text(SongField::Itunes), QStringLiteral("false"));
+        store->change(key, [](DBelement &record) { record.setItunes(QStringLiteral("1")); });
+        importFolderSong(*store, foundSong("/m/a.mp3", "A", ""), false);
+        QCOMPARE(record().text(SongField::Itunes), QStringLiteral("true"));
     }
 };
 

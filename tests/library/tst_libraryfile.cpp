@@ -3,7 +3,9 @@
 #include "table/columns.h"
 #include "library/globals.h"
 #include "app/tagdesk.h"
+#include "library/libraryfile.h"
 #include "library/libraryfileload.h"
+#include "table/librarymodel.h"
 #include "dialoganswerer.h"
 #include "library/dbelement.h"
 #include "outputcapture.h"
@@ -59,16 +61,29 @@ class TestLibraryFile : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
+    // The library's table, as the window would show it.
+    std::unique_ptr<LibraryModel> model;
+    // Only for what the window adds to a read or a write: its state, title,
+    // settings, commands and messages.
     std::unique_ptr<Tagdesk> window;
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    // Reads a library file to its end, as start-up and Open File do.
+    void openWindow()
+    {
+        window = std::make_unique<Tagdesk>();
+        window->setWindowTitle(QStringLiteral("VelmoraSync"));
+    }
+
+    bool write(const QString &fileName) { return saveLibraryFile(SongStore::library(), fileName); }
+
+    // Reads a library file to its end into the library.
     void load(const QString &fileName)
     {
-        QSignalSpy done(window.get(), &Tagdesk::loadFileDone);
-        window->loadFile(fileName);
-        if (window->fileLoad->loadingFile())
+        LibraryFileLoad read(SongStore::library());
+        QSignalSpy done(&read, &LibraryFileLoad::finished);
+        QVERIFY(read.start(fileName));
+        if (read.loadingFile())
             QVERIFY(done.wait(10000));
     }
 
@@ -85,10 +100,14 @@ private slots:
         QSettings().clear();
         currentFileName.clear();
         syncEnabled = false;
-        window = std::make_unique<Tagdesk>();
-        window->setWindowTitle(QStringLiteral("VelmoraSync"));
+        SongStore::library().clear();
+        model = std::make_unique<LibraryModel>(SongStore::library());
     }
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        model.reset();
+    }
 
     void roundTripKeepsEveryStoredField()
     {
@@ -106,7 +125,7 @@ private slots:
             song.deviceBPM = 99;
         });
         addSong(QStringLiteral("77"), QStringLiteral("Plain"), QStringLiteral("0"));
-        QVERIFY(window->writeLibrary(path("lib.tgd")));
+        QVERIFY(write(path("lib.tgd")));
 
         load(path("lib.tgd"));
         QCOMPARE(SongStore::library().size(), size_t(2));
@@ -125,15 +144,15 @@ private slots:
         QVERIFY(!librarySong(QStringLiteral("77")).isSet(SongField::PhoneID));
         // Not stored: what only the phone knows.
         QCOMPARE(back.deviceBPM, 0);
-        QCOMPARE(window->libraryModel->rowCount(), 2);
+        QCOMPARE(model->rowCount(), 2);
     }
 
     void writtenFileIsDeterministicInKeyAndAttributeOrder()
     {
         addSong(QStringLiteral("b"), QStringLiteral("Second"), QStringLiteral("120"));
         addSong(QStringLiteral("A"), QStringLiteral("First"), QStringLiteral("95"));
-        QVERIFY(window->writeLibrary(path("one.tgd")));
-        QVERIFY(window->writeLibrary(path("two.tgd")));
+        QVERIFY(write(path("one.tgd")));
+        QVERIFY(write(path("two.tgd")));
         const QByteArray bytes = readFile(path("one.tgd"));
         QCOMPARE(readFile(path("two.tgd")), bytes);
         QVERIFY(!bytes.startsWith("<?xml"));
@@ -148,12 +167,12 @@ private slots:
 
         // A location follows the ten attributes that every reader knows.
         editSong(QStringLiteral("A"), [](DBelement &song) { song.setLocation(QStringLiteral("/m/a.flac")); });
-        QVERIFY(window->writeLibrary(path("three.tgd")));
+        QVERIFY(write(path("three.tgd")));
         QVERIFY(
             readFile(path("three.tgd")).contains("composer=\"\" iTunes=\"\" iPhone=\"\" location=\"/m/a.flac\"/>\n"));
         // And the phone's ID of a linked song follows the location.
         editSong(QStringLiteral("A"), [](DBelement &song) { song.setPhoneID(QStringLiteral("9001")); });
-        QVERIFY(window->writeLibrary(path("four.tgd")));
+        QVERIFY(write(path("four.tgd")));
         QVERIFY(readFile(path("four.tgd")).contains("iPhone=\"\" location=\"/m/a.flac\" phoneID=\"9001\"/>\n"));
     }
 
@@ -182,7 +201,7 @@ private slots:
         addSong(QStringLiteral("2"), QStringLiteral("Sure"), QStringLiteral("120"));
         setFlags({"1", "2"});
         editSong(QStringLiteral("1"), [](DBelement &song) { song.setBpmAlternative(127); });
-        QVERIFY(window->writeLibrary(path("alt.tgd")));
+        QVERIFY(write(path("alt.tgd")));
         QCOMPARE(
             readFile(path("alt.tgd")),
             QByteArray(
@@ -197,11 +216,10 @@ private slots:
         const DBelement &unsure = librarySong(QStringLiteral("1"));
         QCOMPARE(unsure.bpm(), 63);
         QCOMPARE(unsure.bpmAlternative(), 127);
-        const int row = window->libraryModel->rowOf(libraryKey(QStringLiteral("1")));
-        QCOMPARE(window->libraryModel->index(row, ColumnBpm).data(Qt::ToolTipRole).toString(),
-                 QStringLiteral("Maybe 127"));
+        const int row = model->rowOf(libraryKey(QStringLiteral("1")));
+        QCOMPARE(model->index(row, ColumnBpm).data(Qt::ToolTipRole).toString(), QStringLiteral("Maybe 127"));
         QCOMPARE(librarySong(QStringLiteral("2")).bpmAlternative(), 0);
-        QVERIFY(window->writeLibrary(path("again.tgd")));
+        QVERIFY(write(path("again.tgd")));
         QCOMPARE(readFile(path("again.tgd")), readFile(path("alt.tgd")));
     }
 
@@ -232,7 +250,7 @@ private slots:
         const DBelement &read = librarySong(QStringLiteral("1"));
         QCOMPARE(read.bpm(), 90);
         QCOMPARE(read.bpmAlternative(), alternative);
-        QCOMPARE(window->libraryModel->index(0, ColumnBpm).data(Qt::ToolTipRole).isValid(), alternative != 0);
+        QCOMPARE(model->index(0, ColumnBpm).data(Qt::ToolTipRole).isValid(), alternative != 0);
     }
 
     // The lock and the exact tempo come last, each only on a song that has
@@ -252,7 +270,7 @@ private slots:
             song.setLocation(QStringLiteral("/m/e.mp3"));
             song.setPhoneID(QStringLiteral("77"));
         });
-        QVERIFY(window->writeLibrary(path("lock.tgd")));
+        QVERIFY(write(path("lock.tgd")));
         const QByteArray written = readFile(path("lock.tgd"));
         const QByteArray others = "artist=\"\" albumTitle=\"\" genre=\"\" albumArtist=\"\" composer=\"\" "
                                   "iTunes=\"true\" iPhone=\"false\"";
@@ -280,7 +298,7 @@ private slots:
         QVERIFY(librarySong(QStringLiteral("3")).bpmLocked());
         QCOMPARE(librarySong(QStringLiteral("3")).bpmExact(), 200. / 3);
         QVERIFY(!librarySong(QStringLiteral("4")).bpmLocked());
-        QVERIFY(window->writeLibrary(path("again.tgd")));
+        QVERIFY(write(path("again.tgd")));
         QCOMPARE(readFile(path("again.tgd")), written);
     }
 
@@ -302,7 +320,7 @@ private slots:
         QCOMPARE(librarySong(QStringLiteral("-12")).bpmExact(), 128.);
         QVERIFY(!librarySong(QStringLiteral("-12")).bpmLocked());
         QVERIFY(!librarySong(QStringLiteral("7")).bpmLocked());
-        QVERIFY(window->writeLibrary(path("new.tgd")));
+        QVERIFY(write(path("new.tgd")));
         QCOMPARE(readFile(path("new.tgd")), old);
     }
 
@@ -362,7 +380,7 @@ private slots:
             song.setLengthSeconds(245);
             song.setFirstBeatSeconds(0.512);
         });
-        QVERIFY(window->writeLibrary(path("length.tgd")));
+        QVERIFY(write(path("length.tgd")));
         const QByteArray written = readFile(path("length.tgd"));
         QVERIFY2(written.contains(" bpmExact=\"127.5\" length=\"245\" firstBeat=\"0.512\"/>\n"
                                   " <Element_Data persistentID=\"2\""),
@@ -374,7 +392,7 @@ private slots:
         QCOMPARE(librarySong(QStringLiteral("1")).firstBeatSeconds(), 0.512);
         QVERIFY(!librarySong(QStringLiteral("2")).isSet(SongField::Length));
         QVERIFY(librarySong(QStringLiteral("2")).firstBeatSeconds() < 0);
-        QVERIFY(window->writeLibrary(path("again.tgd")));
+        QVERIFY(write(path("again.tgd")));
         QCOMPARE(readFile(path("again.tgd")), written);
     }
 
@@ -429,6 +447,7 @@ private slots:
 
     void emptyLibraryIsReadWithinLoadFile()
     {
+        openWindow();
         QVERIFY(window->writeLibrary(path("empty.tgd")));
         QCOMPARE(readFile(path("empty.tgd")), QByteArray("<TAGDESK version=\"100\"/>\n"));
         QSignalSpy done(window.get(), &Tagdesk::loadFileDone);
@@ -441,6 +460,7 @@ private slots:
 
     void successfulWriteUpdatesStateAndSettings()
     {
+        openWindow();
         window->modified = true;
         QVERIFY(window->writeLibrary(path("state.tgd")));
         QVERIFY(!window->modified);
@@ -451,6 +471,7 @@ private slots:
 
     void failedWriteChangesNothing()
     {
+        openWindow();
         writeFile(path("keep.tgd"), "old contents");
         QSettings().setValue("lastFile", path("keep.tgd"));
         window->modified = true;
@@ -502,19 +523,22 @@ private slots:
         QCOMPARE(noId.text(SongField::Title), QStringLiteral("No ID"));
         QCOMPARE(noId.bpm(), 0);
         QCOMPARE(noId.text(SongField::Itunes), QStringLiteral("false"));
-        QCOMPARE(window->libraryModel->rowCount(), 2);
+        QCOMPARE(model->rowCount(), 2);
     }
 
     // Values read from a file are named once, after the read, not a question per song.
     void outOfRangeBpmIsResetWithWarningWhenShown()
     {
+        openWindow();
         writeFile(path("range.tgd"),
                   "<TAGDESK version=\"100\"><Element_Data persistentID=\"1\" title=\"Wild\" bpm=\"250\"/>"
                   "<Element_Data persistentID=\"2\" title=\"Tame\" bpm=\"120\"/></TAGDESK>");
         DialogAnswerer answerer;
         answerer.messageBox(QMessageBox::Ok);
         OutputCapture output;
-        load(path("range.tgd"));
+        QSignalSpy done(window.get(), &Tagdesk::loadFileDone);
+        window->loadFile(path("range.tgd"));
+        QVERIFY(done.count() == 1 || done.wait(10000));
         QTRY_COMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen[0].title, QStringLiteral("Out of range"));
         QCOMPARE(answerer.seen[0].text,
@@ -526,6 +550,7 @@ private slots:
 
     void largeFileIsReadInBatchesOfTwenty()
     {
+        openWindow();
         QByteArray xml = "<TAGDESK version=\"100\">\n";
         for (int i = 0; i < 45; ++i)
             xml += " <Element_Data persistentID=\"" + QByteArray::number(1000 + i) + "\" title=\"Song "
@@ -575,6 +600,7 @@ private slots:
     }
     void brokenFilesLeaveLibraryEmptyAndStateAlone()
     {
+        openWindow();
         QFETCH(QByteArray, contents);
         QFETCH(QString, output);
         const QString fileName = path("broken.tgd");
