@@ -5,6 +5,7 @@
 #include "analysis/childoutput.h"
 #include "analysis/runprogress.h"
 #include "library/bpmrange.h"
+#include "library/lockedkept.h"
 #include "library/regularfile.h"
 #include "library/songlocation.h"
 #include "library/songstore.h"
@@ -22,7 +23,23 @@ void echoOutput(const QList<QByteArray> &pieces)
         std::cout << "Saw: " << piece.constData() << std::endl;
 }
 
+QString notAnalysedText(int count)
+{
+    return count == 1 ? QStringLiteral("1 song could not be analysed")
+                      : QStringLiteral("%1 songs could not be analysed").arg(count);
+}
+
 } // namespace
+
+QString beatFindEndText(int lockedKept, int notAnalysed)
+{
+    QString text = QStringLiteral("beatfind has completed");
+    if (lockedKept)
+        text += QStringLiteral("; ") + lockedKeptText(lockedKept);
+    if (notAnalysed)
+        text += QStringLiteral("; ") + notAnalysedText(notAnalysed);
+    return text;
+}
 
 BeatFindRun::BeatFindRun(SongStore &store, QObject *parent) : QObject(parent), store(store)
 {

@@ -11,6 +11,10 @@
 
 class SongStore;
 
+// What the end of a run says: "beatfind has completed", then how many
+// locked songs kept their BPM and how many songs could not be analysed.
+QString beatFindEndText(int lockedKept, int notAnalysed);
+
 // A BeatFind run, with no window: up to analysisJobs songs converted and
 // analysed at once, their results applied to the store in the order they
 // were chosen, all as one step for Undo. Songs are held by persistent ID and

@@ -241,8 +241,6 @@ private:
     void setUpLocking();
     bool selectionLocked() const;
     void showSelectionLock();
-    // "3 locked songs kept their BPM".
-    static QString lockedKeptText(int count);
     // iTunes import
     void setUpItunesImport();
     void itunesImportRefused(const QString &path, const QString &reason);

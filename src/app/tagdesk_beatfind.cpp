@@ -16,12 +16,6 @@ namespace {
 // Set when the user asked not to see the BeatFind warning again.
 const QString beatFindWarningOffKey = QStringLiteral("beatFindWarningOff");
 
-QString notAnalysedText(int count)
-{
-    return count == 1 ? QStringLiteral("1 song could not be analysed")
-                      : QStringLiteral("%1 songs could not be analysed").arg(count);
-}
-
 } // namespace
 
 void Tagdesk::setUpBeatFind()
@@ -129,12 +123,7 @@ void Tagdesk::handleUserWantCancel()
 void Tagdesk::endRun(int lockedKept, int notAnalysed)
 {
     showRunIdle();
-    QString message = QStringLiteral("beatfind has completed");
-    if (lockedKept)
-        message += QStringLiteral("; ") + lockedKeptText(lockedKept);
-    if (notAnalysed)
-        message += QStringLiteral("; ") + notAnalysedText(notAnalysed);
-    statusbar->showMessage(message, summaryMessageMs);
+    statusbar->showMessage(beatFindEndText(lockedKept, notAnalysed), summaryMessageMs);
 }
 
 void Tagdesk::stopAnalysisRun()

@@ -2,6 +2,7 @@
 #include "app/tagdesk.h"
 #include "app/bpmrangedialog.h"
 #include "library/bpmrange.h"
+#include "library/lockedkept.h"
 #include "library/songstore.h"
 
 void Tagdesk::setUpLevelCommands()

@@ -45,9 +45,3 @@ bool Tagdesk::selectionLocked() const
 }
 
 void Tagdesk::showSelectionLock() { actionLock_BPM->setChecked(selectionLocked()); }
-
-QString Tagdesk::lockedKeptText(int count)
-{
-    return count == 1 ? QStringLiteral("1 locked song kept its BPM")
-                      : QStringLiteral("%1 locked songs kept their BPM").arg(count);
-}
