@@ -1,6 +1,7 @@
 #include "analysis/beatfindrun.h"
 #include "windowform.h"
 #include "runfixture.h"
+#include "storerun.h"
 #include "library/songstore.h"
 #include "table/columns.h"
 
@@ -26,17 +27,7 @@ RunFixture::RunFixture(int jobs) : window(std::make_unique<Tagdesk>())
 const DBelement &RunFixture::addSong(const QString &id, const QString &title, const QString &location,
                                      const std::function<void(DBelement &)> &more)
 {
-    SongStore &store = SongStore::library();
-    store.update(libraryKey(id), [&](DBelement &record) {
-        record.setPersistentID(id);
-        record.setTitle(title);
-        record.setLocation(location);
-        record.setBPM(QStringLiteral("99"));
-        if (more)
-            more(record);
-    });
-    store.setupRow(libraryKey(id));
-    return *store.findByID(id);
+    return addRunSong(SongStore::library(), id, title, location, more);
 }
 
 void RunFixture::select(const QStringList &ids)
@@ -70,10 +61,4 @@ bool RunFixture::isIdle() const
         && !window->run->pool.isRunning();
 }
 
-QStringList RunFixture::callKinds() const
-{
-    QStringList kinds;
-    for (const QString &call : standIns.calls())
-        kinds << call.section(QLatin1Char(' '), 0, 0);
-    return kinds;
-}
+QStringList RunFixture::callKinds() const { return standIns.callKinds(); }

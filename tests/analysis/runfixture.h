@@ -18,7 +18,6 @@ class RunFixture
 public:
     explicit RunFixture(int jobs = 1);
 
-    // A shown song under this persistent ID with the BPM 99.
     // A shown song with the BPM 99; more sets what else the test needs.
     const DBelement &addSong(const QString &id, const QString &title, const QString &location,
                              const std::function<void(DBelement &)> &more = {});

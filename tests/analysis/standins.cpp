@@ -64,6 +64,14 @@ QStringList StandIns::calls() const
     return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList StandIns::callKinds() const
+{
+    QStringList kinds;
+    for (const QString &call : calls())
+        kinds << call.section(QLatin1Char(' '), 0, 0);
+    return kinds;
+}
+
 void StandIns::release(const QString &name)
 {
     QFile go(dir.filePath(name));

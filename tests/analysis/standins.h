@@ -33,6 +33,8 @@ public:
     QStringList wavFiles() const;
 
     QStringList calls() const;
+    // The calls' first words only ("convert", "analyse").
+    QStringList callKinds() const;
     void release(const QString &name);
     bool reached(const QString &name) const;
 

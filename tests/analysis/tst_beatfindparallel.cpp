@@ -4,6 +4,7 @@
 #include "library/dbelement.h"
 #include "outputcapture.h"
 #include "runfixture.h"
+#include "storerun.h"
 #include "table/columns.h"
 #include "testenvironment.h"
 
@@ -188,13 +189,11 @@ private slots:
     // it needs one: the children run at a lower priority than the window.
     void childrenRunBelowTheWindowsPriority()
     {
-        RunFixture run(2);
+        StoreRun run(2);
         run.standIns.setConverter(QStringLiteral("nice > \"$DIR/converter-niceness\"\n") + StandIns::copyingConverter);
         run.standIns.setAnalyser(QStringLiteral("nice > \"$DIR/analyser-niceness\"\n") + StandIns::printingAnalyser);
         run.addSong("1", "One", run.standIns.addSong("s1", "BPM: 101\n"));
-        run.select({"1"});
-        run.window->BeatFind();
-        QVERIFY(run.waitForEnd());
+        QVERIFY(run.runToEnd({"1"}));
         errno = 0;
         const int own = getpriority(PRIO_PROCESS, 0);
         QCOMPARE(errno, 0);

@@ -7,6 +7,7 @@
 #include "library/songhistory.h"
 #include "outputcapture.h"
 #include "runfixture.h"
+#include "storerun.h"
 #include "songfiles.h"
 #include "table/problemlist.h"
 #include "tags/tagreader.h"
@@ -223,17 +224,16 @@ private slots:
         QFETCH(int, alternative);
         QFETCH(bool, solved);
         QSettings().setValue(QStringLiteral("preferredBpmRange"), range);
-        RunFixture run;
+        StoreRun run;
+        const LibraryModel model(run.store);
         const DBelement &record =
             run.addSong("7", "Level", run.standIns.addSong("level", analyserOutput),
                         [startAlternative](DBelement &song) { song.setBpmAlternative(startAlternative); });
-        run.select({"7"});
-        QVERIFY(run.runToEnd());
+        QVERIFY(run.runToEnd({"7"}));
         QSettings().remove(QStringLiteral("preferredBpmRange"));
         QCOMPARE(record.bpm(), bpm);
         QCOMPARE(record.bpmAlternative(), alternative);
-        const LibraryModel *model = run.window->libraryModel;
-        QCOMPARE(model->index(model->rowOf("7"), ColumnBpm).data(Qt::ToolTipRole).toString(),
+        QCOMPARE(model.index(model.rowOf("7"), ColumnBpm).data(Qt::ToolTipRole).toString(),
                  alternative ? QStringLiteral("Maybe %1").arg(alternative) : QString());
         QCOMPARE(run.messages.first(), solved ? completed : QStringLiteral("beatfind can't solve: Level"));
     }
@@ -255,11 +255,10 @@ private slots:
     {
         QFETCH(QByteArray, analyserOutput);
         QFETCH(double, firstBeat);
-        RunFixture run;
+        StoreRun run;
         const DBelement &record = run.addSong("7", "Beat", run.standIns.addSong("beat", analyserOutput),
                                               [](DBelement &song) { song.setFirstBeatSeconds(1.25); });
-        run.select({"7"});
-        QVERIFY(run.runToEnd());
+        QVERIFY(run.runToEnd({"7"}));
         QCOMPARE(record.firstBeatSeconds(), firstBeat);
     }
 
@@ -435,20 +434,18 @@ private slots:
     {
         QFETCH(bool, converterStarts);
         QFETCH(QStringList, calls);
-        RunFixture run;
+        StoreRun run;
         const QString missing = run.standIns.wavDir() + QStringLiteral("/../no such program");
-        (converterStarts ? run.window->run->analyserPath : run.window->run->converterPath) = missing;
-        for (const QString &id : {QStringLiteral("1"), QStringLiteral("2")}) {
+        (converterStarts ? run.run.analyserPath : run.run.converterPath) = missing;
+        for (const QString &id : {QStringLiteral("1"), QStringLiteral("2")})
             run.addSong(id, QStringLiteral("Song ") + id, run.standIns.addSong(id, "BPM: 120\n"));
-            run.select({id});
-        }
-        QVERIFY(run.runToEnd());
-        QCOMPARE(run.callKinds(), calls);
+        QVERIFY(run.runToEnd({"1", "2"}));
+        QCOMPARE(run.standIns.callKinds(), calls);
         QCOMPARE(run.messages, QStringList{completed + QStringLiteral("; 2 songs could not be analysed")});
-        QCOMPARE(run.window->problems->size(), 2);
-        QVERIFY(run.window->problems->at(0).reason.startsWith(QStringLiteral("cannot start ")));
-        QCOMPARE(librarySong(QStringLiteral("1")).bpm(), 99);
-        QCOMPARE(librarySong(QStringLiteral("2")).bpm(), 99);
+        QCOMPARE(run.problems.size(), 2);
+        QVERIFY(run.problems.at(0).second.startsWith(QStringLiteral("cannot start ")));
+        QCOMPARE(storeSong(run.store, QStringLiteral("1")).bpm(), 99);
+        QCOMPARE(storeSong(run.store, QStringLiteral("2")).bpm(), 99);
         QCOMPARE(run.standIns.wavFiles(), QStringList());
         QVERIFY(run.isIdle());
     }
@@ -477,49 +474,35 @@ private slots:
         QCOMPARE(run.standIns.wavFiles(), QStringList());
     }
 
-    // The run itself works on a store of its own; the window only shows it.
+    // The run itself works on a store of its own and says how it went
+    // through its signals; the library the window shows is never touched.
     void runNeedsNoWindow()
     {
-        StandIns standIns;
         const size_t librarySongs = SongStore::library().size();
-        SongStore store;
-        const auto add = [&store](const QString &id, const QString &location, bool locked) {
-            store.update(libraryKey(id), [&](DBelement &record) {
-                record.setPersistentID(id);
-                record.setTitle(QStringLiteral("Title ") + id);
-                record.setLocation(location);
-                record.setBPM(QStringLiteral("99"));
-                record.setBpmLocked(locked);
-            });
-            store.setupRow(libraryKey(id));
-        };
-        add(QStringLiteral("1"), standIns.addSong(QStringLiteral("one.mp3"), "BPM: 128\n"), false);
-        add(QStringLiteral("2"), standIns.addSong(QStringLiteral("two.mp3"), "BPM: 140\n"), true);
-        add(QStringLiteral("3"), standIns.wavDir() + QStringLiteral("/gone.mp3"), false);
-
-        BeatFindRun run(store);
-        run.converterPath = standIns.converterPath();
-        run.analyserPath = standIns.analyserPath();
-        QSignalSpy finished(&run, &BeatFindRun::finished);
-        QSignalSpy problems(&run, &BeatFindRun::problem);
-        QSignalSpy found(&run, &BeatFindRun::bpmFound);
-        QSignalSpy done(&run, &BeatFindRun::songsDone);
+        StoreRun run;
+        run.addSong(QStringLiteral("1"), QStringLiteral("Title 1"),
+                    run.standIns.addSong(QStringLiteral("one.mp3"), "BPM: 128\n"));
+        run.addSong(QStringLiteral("2"), QStringLiteral("Title 2"),
+                    run.standIns.addSong(QStringLiteral("two.mp3"), "BPM: 140\n"),
+                    [](DBelement &record) { record.setBpmLocked(true); });
+        run.addSong(QStringLiteral("3"), QStringLiteral("Title 3"),
+                    run.standIns.wavDir() + QStringLiteral("/gone.mp3"));
+        QSignalSpy finished(&run.run, &BeatFindRun::finished);
+        QSignalSpy found(&run.run, &BeatFindRun::bpmFound);
+        QSignalSpy done(&run.run, &BeatFindRun::songsDone);
         OutputCapture output;
-        run.prepare({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-        QVERIFY(run.isRunning());
-        run.start(QStringLiteral("BeatFind"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(run.runToEnd({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
         QCOMPARE(finished[0][0].toInt(), 1);
         QCOMPARE(finished[0][1].toInt(), 1);
-        QVERIFY(!run.isRunning());
-        QCOMPARE(store.find(libraryKey(QStringLiteral("1")))->bpm(), 128);
-        QCOMPARE(store.find(libraryKey(QStringLiteral("2")))->bpm(), 99);
-        QCOMPARE(store.find(libraryKey(QStringLiteral("3")))->bpm(), 99);
+        QVERIFY(run.isIdle());
+        QCOMPARE(storeSong(run.store, QStringLiteral("1")).bpm(), 128);
+        QCOMPARE(storeSong(run.store, QStringLiteral("2")).bpm(), 99);
+        QCOMPARE(storeSong(run.store, QStringLiteral("3")).bpm(), 99);
         QCOMPARE(found.count(), 1);
-        QCOMPARE(problems.count(), 1);
-        QCOMPARE(problems[0][1].toString(), QStringLiteral("file not found"));
+        QCOMPARE(run.problems.size(), 1);
+        QCOMPARE(run.problems[0].second, QStringLiteral("file not found"));
         QCOMPARE(done.last()[0].toInt(), 3);
-        QCOMPARE(standIns.wavFiles(), QStringList());
+        QCOMPARE(run.standIns.wavFiles(), QStringList());
         QCOMPARE(SongStore::library().size(), librarySongs);
     }
 

@@ -1,7 +1,7 @@
 #include "librarysongs.h"
 #include "analysis/analysispool.h"
 #include "library/dbelement.h"
-#include "runfixture.h"
+#include "storerun.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(standIns.wavFiles(), QStringList());
     }
 
-    // The window's run in a small tmpfs: the folder's real free space.
+    // A run in a small tmpfs: the folder's real free space.
     void songsThatDoNotFitArePassedOver_data()
     {
         QTest::addColumn<int>("jobs");
@@ -140,24 +140,23 @@ private slots:
         QFETCH(int, jobs);
         QFETCH(QList<int>, sizes);
         QFETCH(QStringList, passedOver);
-        RunFixture run(jobs);
+        StoreRun run(jobs);
         QStringList ids;
         for (int i = 0; i < sizes.size(); ++i) {
             const QString id = QString::number(i + 1);
             run.addSong(id, "Song " + id, run.standIns.addSong("s" + id, songOfSize(sizes[i])));
             ids << id;
         }
-        run.select(ids);
         const QByteArray savedTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", smallTempFolder);
-        const bool ended = run.runToEnd();
+        const bool ended = run.runToEnd(ids);
         qputenv("TMPDIR", savedTmp);
         QVERIFY(ended);
 
         QStringList messages;
         for (const QString &id : ids) {
             const bool over = passedOver.contains(id);
-            QCOMPARE(librarySong(id).bpm(), over ? 99 : 120);
+            QCOMPARE(storeSong(run.store, id).bpm(), over ? 99 : 120);
             if (over)
                 messages << "beatfind short of temporary space: Song " + id;
         }
@@ -167,7 +166,7 @@ private slots:
                 ? QStringLiteral("; 1 song could not be analysed")
                 : QStringLiteral("; %1 songs could not be analysed").arg(passedOver.size());
         QCOMPARE(run.messages, messages << completed);
-        QCOMPARE(run.callKinds().count("convert"), int(ids.size() - passedOver.size()));
+        QCOMPARE(run.standIns.callKinds().count("convert"), int(ids.size() - passedOver.size()));
         QCOMPARE(run.standIns.wavFiles(), QStringList());
         QCOMPARE(QDir(QString::fromLocal8Bit(smallTempFolder))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
