@@ -169,7 +169,6 @@ public:
     SongHistory *history = nullptr;
     // What the activities passed over or failed on, until the user clears it.
     ProblemList *problems = nullptr;
-    ProblemsWindow *problemsWindow = nullptr;
     // The keys of the selected songs, in the order of the selection; only
     // shown songs can be selected.
     std::vector<std::string> selectedSongKeys() const;
@@ -194,9 +193,6 @@ public:
     // one window per program run.
     bool haveWarned = false;
 
-    // Set once a termination signal has arrived.
-    bool quittingOnSignal = false;
-
     // The library file being read, if any.
     LibraryFileLoad *fileLoad = nullptr;
     // The iTunes import under way, if any.
@@ -207,15 +203,6 @@ public:
     BpmTagQueue tagWrites;
     // The music folder import under way, if any.
     FolderImportRun *folderImportRun = nullptr;
-    // Shown in the status bar while a folder import runs.
-    QPushButton *folderCancelButton = nullptr;
-    QMenu *menuLists = nullptr;
-    // "1,234 of 100,000 songs" in the status bar while the filter bar narrows the table.
-    QLabel *filteredCount = nullptr;
-
-    // Stops a run under way at once: its children end and their WAV files go.
-    void stopAnalysisRun();
-
     // The time of a tap, in milliseconds of a steady clock; tests put a clock
     // of their own here.
     std::function<qint64()> tapClock;
@@ -223,6 +210,18 @@ public:
     ListenPlayer *listenPlayer = nullptr;
 
 private:
+    // Set once a termination signal has arrived.
+    bool quittingOnSignal = false;
+    // Stops a run under way at once: its children end and their WAV files go.
+    void stopAnalysisRun();
+    // The window's own widgets beyond its form; tests find them by object name.
+    // Shown in the status bar while a folder import runs.
+    QPushButton *folderCancelButton = nullptr;
+    QMenu *menuLists = nullptr;
+    // "1,234 of 100,000 songs" in the status bar while the filter bar narrows the table.
+    QLabel *filteredCount = nullptr;
+    ProblemsWindow *problemsWindow = nullptr;
+
     // file commands
     bool askToSaveBeforeLoading();
     // library file read

@@ -38,6 +38,7 @@ void Tagdesk::setUpFolderImport()
         statusbar->showMessage(tr("Importing music folders"), 0);
         if (!folderCancelButton) {
             folderCancelButton = new QPushButton(tr("Cancel"), statusbar);
+            folderCancelButton->setObjectName(QStringLiteral("folderCancelButton"));
             connect(folderCancelButton, &QPushButton::clicked, this, &Tagdesk::cancelFolderImport);
             statusbar->addPermanentWidget(folderCancelButton);
         }

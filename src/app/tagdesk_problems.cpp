@@ -25,6 +25,7 @@ void Tagdesk::showProblems()
 {
     if (!problemsWindow)
         problemsWindow = new ProblemsWindow(*problems, this);
+    problemsWindow->setObjectName(QStringLiteral("problemsWindow"));
     problemsWindow->show();
     problemsWindow->raise();
     problemsWindow->activateWindow();

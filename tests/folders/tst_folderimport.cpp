@@ -229,13 +229,14 @@ private slots:
 
         // The window lists them all until the user clears the list.
         count->click();
-        QVERIFY(window->problemsWindow && window->problemsWindow->isVisible());
-        auto *table = window->problemsWindow->findChild<QTableView *>();
+        auto *problemsWindow = window->findChild<ProblemsWindow *>(QStringLiteral("problemsWindow"));
+        QVERIFY(problemsWindow && problemsWindow->isVisible());
+        auto *table = problemsWindow->findChild<QTableView *>();
         QVERIFY(table);
         QCOMPARE(table->model()->rowCount(), 3);
         QCOMPARE(table->model()->data(table->model()->index(0, ProblemList::ColumnFile)).toString(),
                  QFileInfo(corrupt).canonicalFilePath());
-        auto *clear = window->problemsWindow->findChild<QPushButton *>(QStringLiteral("clearButton"));
+        auto *clear = problemsWindow->findChild<QPushButton *>(QStringLiteral("clearButton"));
         QVERIFY(clear);
         clear->click();
         QCOMPARE(problems.size(), 0);
@@ -314,8 +315,9 @@ private slots:
     {
         QSignalSpy done(window.get(), &Tagdesk::folderImportDone);
         window->importMusicPaths({tree});
-        QVERIFY(window->folderCancelButton->isVisible() || window->folderCancelButton->isVisibleTo(window.get()));
-        QTest::mouseClick(window->folderCancelButton, Qt::LeftButton);
+        auto *cancel = window->findChild<QPushButton *>(QStringLiteral("folderCancelButton"));
+        QVERIFY(cancel && (cancel->isVisible() || cancel->isVisibleTo(window.get())));
+        QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(done.count(), 1);
         QCOMPARE(windowForm(window).statusbar->currentMessage(), QStringLiteral("Music folder import cancelled"));
         QVERIFY(!window->folderImportRun->isRunning());
