@@ -1,5 +1,6 @@
 #include "librarysongs.h"
 #include "table/columns.h"
+#include "table/librarymodel.h"
 #include "testenvironment.h"
 #include "dialoganswerer.h"
 #include "itunestestfiles.h"
@@ -265,10 +266,10 @@ void TestItunesMerge::mergeKeepsTheItunesRecordAndItsRow()
 
 // The kept song takes a dropped duplicate's BPM together with its exact
 // tempo and its lock; a kept song whose BPM (none) is locked takes nothing.
+// The import and the merge, as the command runs them, with no window.
 void TestItunesMerge::mergeCarriesTheLockWithTheBpm()
 {
-    Tagdesk window;
-    window.show();
+    const LibraryModel model(SongStore::library());
     for (const QString record : {"9:Song:Band::false:0", "8:Other:Band::false:95", "11:Other:Band::true:0"}) {
         addRecord(record);
         SongStore::library().setupRow(record.section(QLatin1Char(':'), 0, 0).toStdString());
@@ -279,18 +280,20 @@ void TestItunesMerge::mergeCarriesTheLockWithTheBpm()
     });
     SongStore::library().change("11", [](DBelement &record) { record.setBpmLocked(true); });
     writeSongAndOtherInItunes();
-    QSignalSpy done(&window, &Tagdesk::musicSourceImported);
+    ItunesImportRun import(SongStore::library(), QStringLiteral("Merge"));
+    QSignalSpy imported(&import, &ItunesImportRun::sourceImported);
     OutputCapture output;
-    window.mergeEdit();
-    QVERIFY(done.wait(10000));
+    QVERIFY(import.start(itunesLibraryPath()));
+    QVERIFY(imported.count() == 1 || imported.wait(10000));
+    std::ostringstream out;
+    mergeDuplicateSongs(SongStore::library(), out);
     QCOMPARE(bpmsByKey(), QStringLiteral("10=121 11=0"));
     const DBelement &carried = librarySong(QStringLiteral("10"));
     QVERIFY(carried.bpmLocked());
     QCOMPARE(carried.bpmExact(), 120.6);
     QCOMPARE(carried.bpmAlternative(), 60);
     QVERIFY(librarySong(QStringLiteral("11")).bpmLocked());
-    const LibraryModel *model = window.libraryModel;
-    QVERIFY(model->index(model->rowOf("10"), ColumnBpm).data(Qt::DecorationRole).isValid());
+    QVERIFY(model.index(model.rowOf("10"), ColumnBpm).data(Qt::DecorationRole).isValid());
 }
 
 void TestItunesMerge::cancelledSaveQuestionDoesNothing()
