@@ -4,12 +4,14 @@ sources held out.
 
 usage: fit_levels.py [--features all|NAME,...] [--weights W,...] [--ranges LO-HI,...] LIST.csv EVIDENCE.csv [...]
 
-Each LIST.csv (id,...,bpm,...) with EVIDENCE.csv (level_evidence's output for
-its rendered corpus) is one source. The score mirrors chooseBeatLevel() in
+Each LIST.csv (id,...,bpm,...) comes with EVIDENCE.csv (level_evidence's output
+for its rendered corpus). Lists from one source are judged together: a list's
+source is its "source" column, or "mma" for the groove lists that MMA renders
+(they share one generator), else the list's name. The score mirrors chooseBeatLevel() in
 tools/beatfind/metricallevel.cpp; the fit is a conditional logit (each song's
 true beat against its other candidates) with a light L2 penalty. For each
 source: its figures when the weights and the margin are fitted on the other
-sources only (held out), then the weights fitted on all sources (rounded as
+sources only (held out), and the worst source's held-out figures, then the weights fitted on all sources (rounded as
 the analyser's constants are) and each source's figures with them.
 
 Figures: Acc1 (the chosen level within 4 % of the truth), Acc2 (also at 1/3,
@@ -50,6 +52,15 @@ def right(bpm, truth):
     return abs(bpm / truth - 1.0) <= 0.04
 
 
+def source_name(list_path):
+    rows = list(csv.DictReader(open(list_path, newline="")))
+    if rows and rows[0].get("source"):
+        return rows[0]["source"]
+    if rows and "mma_per_beat" in rows[0]:
+        return "mma"
+    return os.path.basename(list_path).rsplit(".", 1)[0]
+
+
 class Source:
     """Songs padded to a common candidate count: X[song, candidate, feature]."""
 
@@ -74,6 +85,22 @@ class Source:
                 self.bpm[i, j] = songs[s][j]["bpm"]
                 self.valid[i, j] = True
         self.ok = self.valid & (np.abs(self.bpm / self.truth[:, None] - 1.0) <= 0.04)
+
+
+def merged(name, parts):
+    """One source of several lists' songs."""
+    if len(parts) == 1:
+        return parts[0]
+    whole = Source.__new__(Source)
+    whole.name = name
+    whole.ids = [i for p in parts for i in p.ids]
+    whole.missing = sum(p.missing for p in parts)
+    whole.X, whole.valid, whole.ok = concat(parts)
+    width = whole.X.shape[1]
+    whole.bpm = np.concatenate([np.pad(p.bpm, [(0, 0), (0, width - p.bpm.shape[1])], constant_values=1)
+                                for p in parts])
+    whole.truth = np.concatenate([p.truth for p in parts])
+    return whole
 
 
 def concat(sources):
@@ -168,21 +195,29 @@ def main(args):
         args = args[2:]
     if len(args) < 2 or len(args) % 2:
         sys.exit(__doc__)
-    sources = [Source(os.path.basename(args[i]).rsplit(".", 1)[0], args[i], args[i + 1], names)
-               for i in range(0, len(args), 2)]
+    by_source = {}
+    for i in range(0, len(args), 2):
+        name = source_name(args[i])
+        by_source.setdefault(name, []).append(Source(name, args[i], args[i + 1], names))
+    sources = [merged(name, parts) for name, parts in by_source.items()]
     total = {"wrong": 0, "rescued": 0, "right": 0, "flagged": 0}
     if len(sources) > 1:
         print("held out (weights and margin fitted on the other sources):")
+        held_out = {}
         for held in sources:
             others = [s for s in sources if s is not held]
             w = fit(others) if given is None else given
             f = figures(w, fit_margin(w, others), held)
+            held_out[held.name] = f
             for k in total:
                 total[k] += f[k]
             print("  " + line(held.name, f))
             for low, high in ranges:
                 print("    preferred range %g-%g: Acc1 %5.1f %%" % (low, high, 100 * folded_acc1(w, held, low, high)))
             print("    misses: " + ("; ".join(f["misses"]) or "none"))
+        for k in ("acc1", "acc2"):
+            worst = min(held_out, key=lambda n: held_out[n][k])
+            print("  worst source held out, %s: %5.1f %% (%s)" % (k.capitalize(), 100 * held_out[worst][k], worst))
         print("  all held out: Alternative right on %d/%d (%.0f %%) wrong-level songs, on %d/%d (%.0f %%) right-level ones"
               % (total["rescued"], total["wrong"], 100 * total["rescued"] / max(1, total["wrong"]),
                  total["flagged"], total["right"], 100 * total["flagged"] / max(1, total["right"])))
