@@ -2,6 +2,7 @@
 // every audio format read alike, determinism, and reading from memory (the
 // fuzzer's path) like from a file.
 #include "beatfind.h"
+#include "metricallevel.h"
 #include "syntheticaudio.h"
 
 #include <QFile>
@@ -24,6 +25,9 @@ private slots:
     void formatsStoredValue();
     void formatsAlternative_data();
     void formatsAlternative();
+    void formatsConfidence_data();
+    void formatsConfidence();
+    void confidenceIsTheChosenLevelsShare();
     void readsAnyFormatAlike_data();
     void readsAnyFormatAlike();
     void isDeterministicAndReadsMemoryLikeFile();
@@ -77,6 +81,51 @@ void TestBeatfindCore::formatsAlternative()
     QFETCH(double, alternative);
     QFETCH(QString, line);
     QCOMPARE(QString::fromStdString(beatfind::alternativeLine({bpm, alternative})), line);
+}
+
+void TestBeatfindCore::formatsConfidence_data()
+{
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("confidence");
+    QTest::addColumn<QString>("line");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("in doubt") << 126.0 << 0.623 << "Confidence: 0.62";
+    QTest::newRow("sure") << 126.0 << 1.0 << "Confidence: 1.00";
+    QTest::newRow("hardly any") << 126.0 << 0.004 << "Confidence: 0.00";
+    QTest::newRow("no tempo") << 0.0 << 0.9 << "";
+    QTest::newRow("not a number") << 126.0 << nan << "";
+    QTest::newRow("beyond certain") << 126.0 << 1.5 << "";
+}
+
+void TestBeatfindCore::formatsConfidence()
+{
+    QFETCH(double, bpm);
+    QFETCH(double, confidence);
+    QFETCH(QString, line);
+    beatfind::TempoEstimate estimate;
+    estimate.bpm = bpm;
+    estimate.confidence = confidence;
+    QCOMPARE(QString::fromStdString(beatfind::confidenceLine(estimate)), line);
+}
+
+// The confidence is the chosen candidate's share of the candidates' softmax:
+// a lone candidate is certain, two that say the same share it evenly, and a
+// runner-up close enough to be named leaves the choice below three in four.
+void TestBeatfindCore::confidenceIsTheChosenLevelsShare()
+{
+    beatfind::LevelEvidence level;
+    level.bpm = 120;
+    level.periodicity = level.nextBeat = level.cymbalNextBeat = 0.5;
+    QCOMPARE(beatfind::chooseBeatLevel({level}).confidence, 1.0);
+    QCOMPARE(beatfind::chooseBeatLevel({level, level}).confidence, 0.5);
+    beatfind::LevelEvidence half = level;
+    half.bpm = 60;
+    half.periodicity = 0.45;
+    const beatfind::LevelChoice choice = beatfind::chooseBeatLevel({half, level});
+    QCOMPARE(choice.beat, std::size_t(1));
+    QVERIFY(choice.confidence > 0.5 && choice.confidence < 1.0);
+    if (choice.unsure)
+        QVERIFY(choice.confidence < 0.75);
 }
 
 void TestBeatfindCore::readsAnyFormatAlike_data()

@@ -1,7 +1,7 @@
 // The analyser's contract, through the real executable: one "BPM: " line, the
 // exact tempo for steady songs, "BPM: 0" (and no crash) for everything else; an
 // "Alternative: " line after it only when the metrical level is in doubt, and
-// a "FirstBeat: " line last whenever there is a tempo.
+// "FirstBeat: " and "Confidence: " lines last whenever there is a tempo.
 #include "syntheticaudio.h"
 
 #include <QFile>
@@ -148,7 +148,8 @@ void TestBeatfindTool::printsExactTempo()
     // Some of these leave the level in doubt (see printsAlternativeOnlyWhenInDoubt).
     const QRegularExpressionMatch line =
         QRegularExpression(
-            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: \\d+\\.\\d\\d\\n)?FirstBeat: \\d+\\.\\d{3}\\n$"))
+            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: \\d+\\.\\d\\d\\n)?FirstBeat: \\d+\\.\\d{3}\\n"
+                           "Confidence: [01]\\.\\d\\d\\n$"))
             .match(run.output);
     QVERIFY2(line.hasMatch(), qPrintable(run.output));
     const double printed = line.captured(1).toDouble();
@@ -184,9 +185,14 @@ void TestBeatfindTool::printsAlternativeOnlyWhenInDoubt()
     QVERIFY(run.finished && !run.crashed);
     const QRegularExpressionMatch lines =
         QRegularExpression(
-            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: (\\d+\\.\\d\\d)\\n)?FirstBeat: \\d+\\.\\d{3}\\n$"))
+            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n(Alternative: (\\d+\\.\\d\\d)\\n)?FirstBeat: \\d+\\.\\d{3}\\n"
+                           "Confidence: ([01]\\.\\d\\d)\\n$"))
             .match(run.output);
     QVERIFY2(lines.hasMatch(), qPrintable(run.output));
+    // A runner-up close enough to be named leaves the chosen level less than
+    // three chances in four.
+    const double confidence = lines.captured(4).toDouble();
+    QVERIFY2(lines.captured(2).isEmpty() || confidence < 0.75, qPrintable(run.output));
     if (otherLevel == 0.0) {
         QVERIFY2(lines.captured(2).isEmpty(), qPrintable(run.output));
         QVERIFY2(std::fabs(lines.captured(1).toDouble() - bpm) < 0.15, qPrintable(run.output));
@@ -232,8 +238,9 @@ void TestBeatfindTool::printsTheFirstBeat()
     const Run run = runBeatfind(path);
     QVERIFY(run.finished && !run.crashed);
     const QRegularExpressionMatch line =
-        QRegularExpression(QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n.*FirstBeat: (\\d+\\.\\d{3})\\n$"),
-                           QRegularExpression::DotMatchesEverythingOption)
+        QRegularExpression(
+            QStringLiteral("^BPM: (\\d+\\.\\d\\d)\\n.*FirstBeat: (\\d+\\.\\d{3})\\nConfidence: [01]\\.\\d\\d\\n$"),
+            QRegularExpression::DotMatchesEverythingOption)
             .match(run.output);
     QVERIFY2(line.hasMatch(), qPrintable(run.output));
     // The first hit; at half the tempo the beat may as well start on the second.

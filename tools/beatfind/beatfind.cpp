@@ -54,4 +54,13 @@ std::string firstBeatLine(const TempoEstimate &estimate)
     return text;
 }
 
+std::string confidenceLine(const TempoEstimate &estimate)
+{
+    if (!isTempo(estimate.bpm) || !(estimate.confidence >= 0.0 && estimate.confidence <= 1.0))
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "Confidence: %.2f", estimate.confidence);
+    return text;
+}
+
 } // namespace beatfind

@@ -26,8 +26,12 @@ constexpr double kSnapBpm = 0.4;
 // or no tempo at all.
 std::string alternativeLine(const TempoEstimate &estimate);
 
-// The last line: "FirstBeat: " and the first beat's time in seconds with
+// The line after it: "FirstBeat: " and the first beat's time in seconds with
 // three decimals; empty when there is no tempo.
 std::string firstBeatLine(const TempoEstimate &estimate);
+
+// The last line: "Confidence: " and how likely the tempo's level is right,
+// from 0.00 to 1.00; empty when there is no tempo.
+std::string confidenceLine(const TempoEstimate &estimate);
 
 } // namespace beatfind

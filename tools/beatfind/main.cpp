@@ -1,7 +1,7 @@
 // beatfind FILE: prints "BPM: <tempo>" for an audio file, "BPM: 0" when it has
-// none, then "Alternative: <tempo>" when the metrical level is in doubt and
-// "FirstBeat: <seconds>" when it has a tempo; when the file cannot be used at
-// all, standard error says why.
+// none, then "Alternative: <tempo>" when the metrical level is in doubt, and
+// "FirstBeat: <seconds>" and "Confidence: <0 to 1>" when it has a tempo; when
+// the file cannot be used at all, standard error says why.
 #include "audioreader.h"
 #include "beatfind.h"
 
@@ -26,8 +26,8 @@ int main(int argc, char **argv)
     const std::string alternative = beatfind::alternativeLine(estimate);
     if (!alternative.empty())
         std::printf("%s\n", alternative.c_str());
-    const std::string firstBeat = beatfind::firstBeatLine(estimate);
-    if (!firstBeat.empty())
-        std::printf("%s\n", firstBeat.c_str());
+    for (const std::string &line : {beatfind::firstBeatLine(estimate), beatfind::confidenceLine(estimate)})
+        if (!line.empty())
+            std::printf("%s\n", line.c_str());
     return 0;
 }

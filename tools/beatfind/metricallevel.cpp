@@ -163,6 +163,10 @@ LevelChoice chooseBeatLevel(const std::vector<LevelEvidence> &candidates)
             choice.beat = i;
     if (scores.size() < 2)
         return choice;
+    double shares = 0.0;
+    for (const double score : scores)
+        shares += std::exp(score - scores[choice.beat]);
+    choice.confidence = 1.0 / shares;
     choice.runnerUp = choice.beat == 0 ? 1 : 0;
     for (std::size_t i = 0; i < scores.size(); ++i)
         if (i != choice.beat && scores[i] > scores[choice.runnerUp])

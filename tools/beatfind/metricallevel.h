@@ -28,12 +28,15 @@ LevelEvidence describeLevel(const HarmonicRhythm &harmony, const RhythmSignal &r
                             const std::vector<double> &cymbalAutocorrelation, double period);
 
 // The candidate a listener most likely taps, and the runner-up; unsure when
-// the runner-up scores nearly as well.
+// the runner-up scores nearly as well. confidence: how likely the chosen
+// candidate is the beat, its share of the scores' softmax (the model the
+// weights are fitted as), from 0 to 1.
 struct LevelChoice
 {
     std::size_t beat = 0;
     std::size_t runnerUp = 0;
     bool unsure = false;
+    double confidence = 1.0;
 };
 
 // Candidates must not be empty.

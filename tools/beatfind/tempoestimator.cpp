@@ -217,6 +217,7 @@ TempoEstimate estimateTempo(const OnsetEnvelope &onsets)
     TempoEstimate estimate;
     const double beatPeriod = periodOf(levels[choice.beat]);
     estimate.bpm = bpmOf(beatPeriod);
+    estimate.confidence = choice.confidence;
     if (choice.unsure)
         estimate.alternative = bpmOf(periodOf(levels[choice.runnerUp]));
     estimate.firstBeat = firstBeatSeconds(rhythm, beatPeriod);

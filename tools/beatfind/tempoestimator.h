@@ -39,11 +39,13 @@ std::vector<LevelEvidence> beatCandidates(const OnsetEnvelope &onsets, const Rhy
 // leaves the metrical level in doubt, the tempo of the runner-up level (else 0).
 // firstBeat: seconds from the start of the audio to the first beat of the
 // song's beat grid once its music has begun; negative when there is no tempo.
+// confidence: how likely the tempo's level is the one a listener taps (0 to 1).
 struct TempoEstimate
 {
     double bpm = 0.0;
     double alternative = 0.0;
     double firstBeat = -1.0;
+    double confidence = 0.0;
 };
 
 // Where the beats of a period (in frames) lie in the rhythm: the first beat,
