@@ -42,6 +42,16 @@ double analysedFirstBeat(const QList<QByteArray> &pieces)
     return isNumber && DBelement::isFirstBeat(seconds) ? seconds : -1;
 }
 
+double analysedConfidence(const QList<QByteArray> &pieces, const BpmRange &range)
+{
+    const AnalyserTempo tempo = analyserTempo(pieces);
+    if (tempo.bpm == 0 || foldIntoRange(tempo, range).bpm != tempo.bpm)
+        return -1;
+    bool isNumber = false;
+    const double confidence = reportedConfidence(pieces).toDouble(&isNumber);
+    return isNumber && confidence >= 0 && confidence <= 1 ? confidence : -1;
+}
+
 std::optional<BpmLevels> analysedLevels(const QList<QByteArray> &pieces, const BpmRange &range)
 {
     const AnalyserTempo tempo = foldIntoRange(analyserTempo(pieces), range);

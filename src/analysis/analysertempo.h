@@ -33,3 +33,9 @@ std::optional<BpmLevels> analysedLevels(const QList<QByteArray> &pieces, const B
 // Where the analyser put the song's first beat, in seconds from its start;
 // negative when it named none beside a BPM, or no time a song can have.
 double analysedFirstBeat(const QList<QByteArray> &pieces);
+
+// How sure the analyser was of the level of the tempo analysedLevels gives,
+// from 0 to 1; negative when it named no confidence beside a BPM, or none a
+// chance can be, or when the range moved the tempo to a level the analyser
+// did not choose.
+double analysedConfidence(const QList<QByteArray> &pieces, const BpmRange &range);

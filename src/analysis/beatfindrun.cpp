@@ -198,8 +198,10 @@ bool BeatFindRun::applySongResult(const QString &id, const QString &title, const
         return true;
     }
     const double firstBeat = analysedFirstBeat(result.analyserPieces);
+    const double confidence = analysedConfidence(result.analyserPieces, preferredBpmRange());
     store.change(key, [&](DBelement &song) {
         song.setLevels(*levels);
+        song.setLevelConfidence(confidence);
         song.setFirstBeatSeconds(firstBeat);
     });
     emit bpmFound(key);

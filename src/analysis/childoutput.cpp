@@ -87,6 +87,8 @@ QString reportedAlternative(const QList<QByteArray> &pieces) { return lastLabelV
 
 QString reportedFirstBeat(const QList<QByteArray> &pieces) { return lastLabelValue(pieces, "FirstBeat:", 11); }
 
+QString reportedConfidence(const QList<QByteArray> &pieces) { return lastLabelValue(pieces, "Confidence:", 12); }
+
 int acceptedBpm(const QString &bpmText)
 {
     const float tempo = bpmText.toFloat();

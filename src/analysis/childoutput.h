@@ -45,6 +45,10 @@ QString reportedAlternative(const QList<QByteArray> &pieces);
 // start of the song to its first beat; empty when it printed none.
 QString reportedFirstBeat(const QList<QByteArray> &pieces);
 
+// The value of the analyser's last "Confidence:" line, how sure it was of the
+// tempo's level; empty when it printed none.
+QString reportedConfidence(const QList<QByteArray> &pieces);
+
 // Whether a reported tempo is one, as the whole part of the text read as a
 // float: that whole part when it lies within 50 to 200, 0 otherwise. The song
 // itself shows an accepted tempo rounded (wholeBpm).

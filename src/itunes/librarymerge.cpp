@@ -12,6 +12,7 @@ qsizetype mergeDuplicateSongs(SongStore &store, std::ostream &out, const std::fu
         store.change(kept, [&](DBelement &record) {
             if (takesBpm) {
                 record.setLevels(dropped.levels());
+                record.setLevelConfidence(dropped.levelConfidence());
                 record.setBpmLocked(dropped.bpmLocked());
             }
             links.carry(record, dropped);

@@ -3,6 +3,7 @@
 #include "library/bpmrange.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 const QColor DBelement::alternativeBpmColour(0xb3, 0x4d, 0x00);
@@ -10,7 +11,7 @@ const QColor DBelement::alternativeBpmColour(0xb3, 0x4d, 0x00);
 namespace {
 
 // The slot of each text field in DBelement::texts; -1 for the others.
-constexpr int textSlots[songFieldCount] = {0, 1, -1, 2, 3, 4, 5, 6, -1, -1, 7, -1, 8, -1};
+constexpr int textSlots[songFieldCount] = {0, 1, -1, 2, 3, 4, 5, 6, -1, -1, 7, -1, 8, -1, -1};
 
 } // namespace
 
@@ -34,6 +35,8 @@ QVariant DBelement::value(SongField field) const
         return bpmValue;
     if (field == SongField::Length)
         return length;
+    if (field == SongField::Confidence)
+        return confidencePercent;
     if (isFlagField(field))
         return flag(field);
     return *textSlot(field);
@@ -47,6 +50,8 @@ QString DBelement::text(SongField field) const
         return QString::number(bpmValue);
     if (field == SongField::Length)
         return QString::number(length);
+    if (field == SongField::Confidence)
+        return QString::number(levelConfidence(), 'f', 2);
     if (isFlagField(field))
         return flag(field) ? QStringLiteral("true") : QStringLiteral("false");
     return *textSlot(field);
@@ -58,10 +63,17 @@ void DBelement::setText(SongField field, const QString &text)
         setLengthSeconds(text.toInt());
         return;
     }
+    if (field == SongField::Confidence) {
+        bool isNumber = false;
+        const double confidence = text.toDouble(&isNumber);
+        setLevelConfidence(isNumber ? confidence : -1);
+        return;
+    }
     setFields |= bit(field);
     if (field == SongField::Bpm) {
         bpmValue = bpmFromText(text);
         exactBpm = 0;
+        setLevelConfidence(-1);
     } else if (!isFlagField(field))
         *textSlot(field) = text;
     else if (flagFromText(text))
@@ -75,6 +87,7 @@ void DBelement::setBPM(int bpm)
     setFields |= bit(SongField::Bpm);
     bpmValue = bpm;
     exactBpm = 0;
+    setLevelConfidence(-1);
 }
 
 void DBelement::setBpmExact(double tempo)
@@ -82,6 +95,7 @@ void DBelement::setBpmExact(double tempo)
     setFields |= bit(SongField::Bpm);
     bpmValue = wholeBpm(tempo);
     exactBpm = bpmValue != 0 && tempo != bpmValue ? tempo : 0;
+    setLevelConfidence(-1);
 }
 
 void DBelement::setUserBpm(int bpm)
@@ -101,11 +115,23 @@ bool DBelement::sameValues(const DBelement &other) const
 {
     return std::equal(std::begin(texts), std::end(texts), std::begin(other.texts)) && bpmValue == other.bpmValue
         && alternativeBpm == other.alternativeBpm && exactBpm == other.exactBpm && length == other.length
-        && firstBeat == other.firstBeat && lockedBpm == other.lockedBpm && flags == other.flags
-        && setFields == other.setFields && deviceBPM == other.deviceBPM && isProtected == other.isProtected;
+        && firstBeat == other.firstBeat && confidencePercent == other.confidencePercent && lockedBpm == other.lockedBpm
+        && flags == other.flags && setFields == other.setFields && deviceBPM == other.deviceBPM
+        && isProtected == other.isProtected;
 }
 
 void DBelement::setBpmAlternative(int bpm) { alternativeBpm = BpmRange().contains(bpm) ? bpm : 0; }
+
+void DBelement::setLevelConfidence(double confidence)
+{
+    if (confidence >= 0 && confidence <= 1) {
+        confidencePercent = qint8(std::lround(confidence * 100));
+        setFields |= bit(SongField::Confidence);
+    } else {
+        confidencePercent = -1;
+        setFields &= ~bit(SongField::Confidence);
+    }
+}
 
 void DBelement::setLengthSeconds(int seconds)
 {

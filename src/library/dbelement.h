@@ -49,6 +49,10 @@ public:
     double firstBeatSeconds() const { return firstBeat; }
     // Whether a time can be a song's first beat: from 0 up to a day.
     static bool isFirstBeat(double seconds) { return seconds >= 0 && seconds < 86400; }
+    // How likely the BPM is the level a listener taps, as BeatFind found it,
+    // from 0 to 1 in hundredths; negative when not known. Any other change
+    // of the BPM forgets it.
+    double levelConfidence() const { return confidencePercent < 0 ? -1 : confidencePercent / 100.0; }
 
     // Sets a field from text: a text as it is, the BPM and the length as whole
     // numbers, a flag from "1" or "true".
@@ -81,18 +85,21 @@ public:
     void setLengthSeconds(int seconds);
     // A time that is no first beat (isFirstBeat) is none.
     void setFirstBeatSeconds(double seconds) { firstBeat = isFirstBeat(seconds) ? seconds : -1; }
+    // Set after the BPM it belongs to; a value outside 0 to 1 is none.
+    void setLevelConfidence(double confidence);
 
     // Writes the record as one "Element_Data" element of a library file:
     // the ten stored fields, then the Alternative, the location, the phone's
-    // ID, the lock, the exact tempo, the length and the first beat when the
-    // record has them.
+    // ID, the lock, the exact tempo, the length, the first beat and the
+    // confidence when the record has them.
     void saveDom(QXmlStreamWriter &writer) const;
     // Sets the stored fields from an "Element_Data" element's attributes;
     // an absent attribute empties its field. The location, the phone's ID,
-    // the length and the first beat are set only when the element has them;
-    // an exact tempo only when it comes to the BPM. A BPM outside 50 to 200
-    // becomes none; false then, so that the reader can name such songs once,
-    // after the read.
+    // the length, the first beat and the confidence are set only when the
+    // element has them; an exact tempo and a confidence only beside a BPM
+    // (the exact tempo when it comes to it). A BPM outside 50 to 200 becomes
+    // none; false then, so that the reader can name such songs once, after
+    // the read.
     bool loadDom(const QXmlStreamAttributes &attributes);
 
     // Whether the song has a row in the table (the store's setupRow).
@@ -125,6 +132,7 @@ private:
     int length = 0;
     double firstBeat = -1;
     bool lockedBpm = false;
+    qint8 confidencePercent = -1;
     quint16 flags = 0;
     quint16 setFields = 0;
     int shown = -1;

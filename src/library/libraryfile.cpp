@@ -60,6 +60,8 @@ void DBelement::saveDom(QXmlStreamWriter &writer) const
     if (firstBeatSeconds() >= 0)
         writer.writeAttribute(QStringLiteral("firstBeat"),
                               QString::number(firstBeatSeconds(), 'g', QLocale::FloatingPointShortest));
+    if (isSet(SongField::Confidence))
+        writer.writeAttribute(attributeName(SongField::Confidence), text(SongField::Confidence));
 }
 
 bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
@@ -91,6 +93,9 @@ bool DBelement::loadDom(const QXmlStreamAttributes &attributes)
     const double exact = attributes.value(QLatin1String("bpmExact")).toDouble(&isNumber);
     if (isNumber && bpm != 0 && bpmInRange && wholeBpm(exact) == bpm)
         setBpmExact(exact);
+    // After the BPM, which forgets any confidence it had; only a BPM has one.
+    if (attributes.hasAttribute(attributeName(SongField::Confidence)) && bpm != 0 && bpmInRange)
+        setText(SongField::Confidence, value(SongField::Confidence));
     return bpmInRange;
 }
 

@@ -3,8 +3,8 @@
 namespace {
 
 const char *const names[songFieldCount] = {
-    "persistentID", "title",  "bpm",    "artist",   "albumTitle",  "genre",   "albumArtist",
-    "composer",     "iTunes", "iPhone", "location", "userChanged", "phoneID", "length",
+    "persistentID", "title",  "bpm",      "artist",      "albumTitle", "genre",  "albumArtist", "composer",
+    "iTunes",       "iPhone", "location", "userChanged", "phoneID",    "length", "confidence",
 };
 
 } // namespace

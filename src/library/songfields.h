@@ -21,8 +21,10 @@ enum class SongField {
     PhoneID,
     // How long the song plays, in whole seconds, as its import found it.
     Length,
+    // How sure BeatFind was of the level of the BPM it found.
+    Confidence,
 };
-constexpr int songFieldCount = int(SongField::Length) + 1;
+constexpr int songFieldCount = int(SongField::Confidence) + 1;
 
 // "persistentID", "title", "bpm", ...
 const char *fieldName(SongField field);

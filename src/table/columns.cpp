@@ -16,6 +16,7 @@ const ColumnInfo columns[ColumnCount] = {
     {SongField::PersistentID, "PersistentID", 0},
     {SongField::Location, "Location", 300, false},
     {SongField::Length, "Length", 60, false},
+    {SongField::Confidence, "Confidence", 80, false},
 };
 
 void setUpColumnWidths(QTableView *table)

@@ -19,6 +19,7 @@ enum Column : int {
     // Shown on request (the header's context menu).
     ColumnLocation,
     ColumnLength,
+    ColumnConfidence,
     ColumnCount
 };
 

@@ -20,6 +20,8 @@ bool valueLess(const DBelement &a, const DBelement &b, SongField field)
         return a.bpm() < b.bpm();
     if (field == SongField::Length)
         return a.lengthSeconds() < b.lengthSeconds();
+    if (field == SongField::Confidence)
+        return a.levelConfidence() < b.levelConfidence();
     if (isFlagField(field))
         return a.flag(field) < b.flag(field);
     return a.storedText(field).compare(b.storedText(field)) < 0;
@@ -132,11 +134,13 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (field == SongField::Length && record.isSet(field))
             return lengthText(record.lengthSeconds());
+        if (field == SongField::Confidence && record.isSet(field))
+            return QStringLiteral("%1%").arg(record.value(field).toInt());
         return record.value(field);
     case Qt::EditRole:
         return record.value(field);
     case Qt::TextAlignmentRole:
-        if (field == SongField::Length)
+        if (field == SongField::Length || field == SongField::Confidence)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         break;
     // A colour of its own makes unsure songs stand out in a sorted column;

@@ -479,6 +479,32 @@ private slots:
         QCOMPARE(levels->bpm(), bpm);
         QCOMPARE(levels->alternative, alternative);
     }
+
+    // The confidence belongs to the level the analyser chose: none without a
+    // tempo, and none once the range has moved the tempo to another level.
+    void analysedConfidence_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<double>("confidence"); // -1: none
+        QTest::newRow("named") << QByteArray("BPM: 120\nFirstBeat: 0.5\nConfidence: 0.62\n") << "50-200" << 0.62;
+        QTest::newRow("before the BPM line") << QByteArray("Confidence: 0.4\nBPM: 120\n") << "50-200" << 0.4;
+        QTest::newRow("CRLF") << QByteArray("BPM: 120\r\nConfidence: 1.00\r\n") << "50-200" << 1.;
+        QTest::newRow("none named") << QByteArray("BPM: 120\n") << "50-200" << -1.;
+        QTest::newRow("no tempo") << QByteArray("BPM: 0\nConfidence: 0.5\n") << "50-200" << -1.;
+        QTest::newRow("above 1") << QByteArray("BPM: 120\nConfidence: 1.2\n") << "50-200" << -1.;
+        QTest::newRow("negative") << QByteArray("BPM: 120\nConfidence: -0.2\n") << "50-200" << -1.;
+        QTest::newRow("not a number") << QByteArray("BPM: 120\nConfidence: high\n") << "50-200" << -1.;
+        QTest::newRow("the level inside the range") << QByteArray("BPM: 120\nConfidence: 0.7\n") << "70-140" << 0.7;
+        QTest::newRow("moved into the range") << QByteArray("BPM: 63.5\nConfidence: 0.7\n") << "70-140" << -1.;
+    }
+    void analysedConfidence()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, range);
+        QFETCH(double, confidence);
+        QCOMPARE(::analysedConfidence(piecesOf(output).pieces, bpmRangeFromText(range)), confidence);
+    }
 };
 
 VELMORA_TEST_MAIN(TestAnalysisRules)

@@ -238,28 +238,38 @@ private slots:
         QCOMPARE(run.messages.first(), solved ? completed : QStringLiteral("beatfind can't solve: Level"));
     }
 
-    // A found tempo brings its first beat, which replaces the one the song
-    // had; an unsolved song keeps its own.
-    void firstBeatComesWithTheTempo_data()
+    // A found tempo brings its first beat and its confidence, which replace
+    // the song's own; an unsolved song keeps them. The table shows the
+    // confidence in hundredths.
+    void firstBeatAndConfidenceComeWithTheTempo_data()
     {
         QTest::addColumn<QByteArray>("analyserOutput");
         QTest::addColumn<double>("firstBeat"); // -1: none
-        QTest::newRow("found") << QByteArray("BPM: 120\nFirstBeat: 0.512\n") << 0.512;
-        QTest::newRow("before the BPM line") << QByteArray("FirstBeat: 0.25\nBPM: 120\n") << 0.25;
-        QTest::newRow("none named") << QByteArray("BPM: 120\n") << -1.;
-        QTest::newRow("negative") << QByteArray("BPM: 120\nFirstBeat: -2\n") << -1.;
-        QTest::newRow("not a number") << QByteArray("BPM: 120\nFirstBeat: nan\n") << -1.;
-        QTest::newRow("no tempo") << QByteArray("BPM: 0\nFirstBeat: 0.5\n") << 1.25;
+        QTest::addColumn<double>("confidence"); // -1: none
+        QTest::newRow("found") << QByteArray("BPM: 120\nFirstBeat: 0.512\nConfidence: 0.81\n") << 0.512 << 0.81;
+        QTest::newRow("before the BPM line") << QByteArray("FirstBeat: 0.25\nBPM: 120\n") << 0.25 << -1.;
+        QTest::newRow("none named") << QByteArray("BPM: 120\n") << -1. << -1.;
+        QTest::newRow("negative") << QByteArray("BPM: 120\nFirstBeat: -2\nConfidence: -1\n") << -1. << -1.;
+        QTest::newRow("not a number") << QByteArray("BPM: 120\nFirstBeat: nan\nConfidence: nan\n") << -1. << -1.;
+        QTest::newRow("no tempo") << QByteArray("BPM: 0\nFirstBeat: 0.5\nConfidence: 0.9\n") << 1.25 << 0.3;
     }
-    void firstBeatComesWithTheTempo()
+    void firstBeatAndConfidenceComeWithTheTempo()
     {
         QFETCH(QByteArray, analyserOutput);
         QFETCH(double, firstBeat);
+        QFETCH(double, confidence);
         StoreRun run;
-        const DBelement &record = run.addSong("7", "Beat", run.standIns.addSong("beat", analyserOutput),
-                                              [](DBelement &song) { song.setFirstBeatSeconds(1.25); });
+        const LibraryModel model(run.store);
+        const DBelement &record =
+            run.addSong("7", "Beat", run.standIns.addSong("beat", analyserOutput), [](DBelement &song) {
+                song.setFirstBeatSeconds(1.25);
+                song.setLevelConfidence(0.3);
+            });
         QVERIFY(run.runToEnd({"7"}));
         QCOMPARE(record.firstBeatSeconds(), firstBeat);
+        QCOMPARE(record.levelConfidence(), confidence);
+        QCOMPARE(cellText(&model, model.rowOf("7"), ColumnConfidence),
+                 confidence < 0 ? QString() : QStringLiteral("%1%").arg(qRound(confidence * 100)));
     }
 
     // Locked songs are not analysed and keep their BPM, Alternative and file

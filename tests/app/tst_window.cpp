@@ -89,7 +89,7 @@ private slots:
             headers << table->model()->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(headers,
                  QStringList({"Title", "BPM", "Artist", "Album Title", "Genre", "Album Artist", "Composer", "iTunes",
-                              "iPhone", "PersistentID", "Location", "Length"}));
+                              "iPhone", "PersistentID", "Location", "Length", "Confidence"}));
         // Columns beyond the first ten wait until the user asks for them.
         for (int column = 0; column < table->model()->columnCount(); ++column)
             QCOMPARE(table->isColumnHidden(column), column >= ColumnLocation);

@@ -265,7 +265,7 @@ void TestItunesMerge::mergeKeepsTheItunesRecordAndItsRow()
 }
 
 // The kept song takes a dropped duplicate's BPM together with its exact
-// tempo and its lock; a kept song whose BPM (none) is locked takes nothing.
+// tempo, its confidence and its lock; a kept song whose BPM (none) is locked takes nothing.
 // The import and the merge, as the command runs them, with no window.
 void TestItunesMerge::mergeCarriesTheLockWithTheBpm()
 {
@@ -276,6 +276,7 @@ void TestItunesMerge::mergeCarriesTheLockWithTheBpm()
     }
     SongStore::library().change("9", [](DBelement &record) {
         record.setLevels({120.6, 60});
+        record.setLevelConfidence(0.55);
         record.setBpmLocked(true);
     });
     SongStore::library().change("11", [](DBelement &record) { record.setBpmLocked(true); });
@@ -292,6 +293,7 @@ void TestItunesMerge::mergeCarriesTheLockWithTheBpm()
     QVERIFY(carried.bpmLocked());
     QCOMPARE(carried.bpmExact(), 120.6);
     QCOMPARE(carried.bpmAlternative(), 60);
+    QCOMPARE(carried.levelConfidence(), 0.55);
     QVERIFY(librarySong(QStringLiteral("11")).bpmLocked());
     QVERIFY(model.index(model.rowOf("10"), ColumnBpm).data(Qt::DecorationRole).isValid());
 }

@@ -368,30 +368,35 @@ private slots:
         QCOMPARE(read.bpmExact(), exact);
     }
 
-    // The length and then the first beat go after every other attribute, and
-    // only where the song has them; the file reads back to the same bytes.
-    void lengthAndFirstBeatAreWrittenLastAndReadBack()
+    // The length, the first beat and then the confidence go after every
+    // other attribute, and only where the song has them; the file reads back
+    // to the same bytes.
+    void lengthFirstBeatAndConfidenceAreWrittenLastAndReadBack()
     {
         addSong(QStringLiteral("1"), QStringLiteral("Timed"), QStringLiteral("128"));
         addSong(QStringLiteral("2"), QStringLiteral("Untimed"), QStringLiteral("90"));
         setFlags({"1", "2"});
         editSong(QStringLiteral("1"), [](DBelement &song) {
             song.setBpmExact(127.5);
+            song.setLevelConfidence(0.62);
             song.setLengthSeconds(245);
             song.setFirstBeatSeconds(0.512);
         });
         QVERIFY(write(path("length.tgd")));
         const QByteArray written = readFile(path("length.tgd"));
-        QVERIFY2(written.contains(" bpmExact=\"127.5\" length=\"245\" firstBeat=\"0.512\"/>\n"
+        QVERIFY2(written.contains(" bpmExact=\"127.5\" length=\"245\" firstBeat=\"0.512\" confidence=\"0.62\"/>\n"
                                   " <Element_Data persistentID=\"2\""),
                  written.constData());
         QCOMPARE(written.count("length="), 1);
         QCOMPARE(written.count("firstBeat="), 1);
+        QCOMPARE(written.count("confidence="), 1);
         load(path("length.tgd"));
         QCOMPARE(librarySong(QStringLiteral("1")).lengthSeconds(), 245);
         QCOMPARE(librarySong(QStringLiteral("1")).firstBeatSeconds(), 0.512);
+        QCOMPARE(librarySong(QStringLiteral("1")).levelConfidence(), 0.62);
         QVERIFY(!librarySong(QStringLiteral("2")).isSet(SongField::Length));
         QVERIFY(librarySong(QStringLiteral("2")).firstBeatSeconds() < 0);
+        QVERIFY(librarySong(QStringLiteral("2")).levelConfidence() < 0);
         QVERIFY(write(path("again.tgd")));
         QCOMPARE(readFile(path("again.tgd")), written);
     }
@@ -417,6 +422,35 @@ private slots:
         const QByteArray attribute = value.isEmpty() ? QByteArray() : " firstBeat=\"" + value + "\"";
         loadElements("<Element_Data persistentID=\"1\" bpm=\"120\"" + attribute + "/>");
         QCOMPARE(librarySong(QStringLiteral("1")).firstBeatSeconds(), seconds);
+    }
+
+    // A hand-edited confidence that is no chance from 0 to 1 is none, and so
+    // is one beside no BPM: it belongs to the BPM.
+    void confidenceAttributeIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<double>("confidence"); // -1: none
+        QTest::newRow("hundredths") << QByteArray("bpm=\"120\" confidence=\"0.62\"") << 0.62;
+        QTest::newRow("certain") << QByteArray("bpm=\"120\" confidence=\"1\"") << 1.;
+        QTest::newRow("none at all") << QByteArray("bpm=\"120\" confidence=\"0\"") << 0.;
+        QTest::newRow("to the nearest hundredth") << QByteArray("bpm=\"120\" confidence=\"0.626\"") << 0.63;
+        QTest::newRow("absent") << QByteArray("bpm=\"120\"") << -1.;
+        QTest::newRow("above 1") << QByteArray("bpm=\"120\" confidence=\"1.5\"") << -1.;
+        QTest::newRow("negative") << QByteArray("bpm=\"120\" confidence=\"-0.1\"") << -1.;
+        QTest::newRow("not a number") << QByteArray("bpm=\"120\" confidence=\"nan\"") << -1.;
+        QTest::newRow("garbage") << QByteArray("bpm=\"120\" confidence=\"sure\"") << -1.;
+        QTest::newRow("without a BPM") << QByteArray("bpm=\"0\" confidence=\"0.5\"") << -1.;
+        QTest::newRow("beside a BPM out of range") << QByteArray("bpm=\"250\" confidence=\"0.5\"") << -1.;
+    }
+    void confidenceAttributeIsRead()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(double, confidence);
+        OutputCapture output;
+        loadElements("<Element_Data persistentID=\"1\" " + element + "/>");
+        const DBelement &read = librarySong(QStringLiteral("1"));
+        QCOMPARE(read.levelConfidence(), confidence);
+        QCOMPARE(read.isSet(SongField::Confidence), confidence >= 0);
     }
 
     // A hand-edited length that is no positive whole number of seconds is

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <map>
 
 // The sizes of the store's announcements, in the order they came.
 struct Announcements
@@ -108,9 +110,10 @@ private slots:
         QStringList names;
         for (int field = 0; field < songFieldCount; ++field)
             names << QString::fromLatin1(fieldName(SongField(field)));
-        QCOMPARE(names,
-                 (QStringList{"persistentID", "title", "bpm", "artist", "albumTitle", "genre", "albumArtist",
-                              "composer", "iTunes", "iPhone", "location", "userChanged", "phoneID", "length"}));
+        QCOMPARE(
+            names,
+            (QStringList{"persistentID", "title", "bpm", "artist", "albumTitle", "genre", "albumArtist", "composer",
+                         "iTunes", "iPhone", "location", "userChanged", "phoneID", "length", "confidence"}));
     }
 
     void textSettersKeepTextUnchanged()
@@ -233,6 +236,49 @@ private slots:
         record.setBpmExact(tempo);
         record.setBPM(QStringLiteral("101"));
         QCOMPARE(record.bpmExact(), 101.);
+    }
+
+    // The confidence is BeatFind's word on the BPM it found: any other change
+    // of the BPM forgets it, and what leaves the BPM alone keeps it.
+    void confidenceGoesWithTheBpm_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a whole BPM") << "setBPM" << false;
+        QTest::newRow("a BPM as text") << "setText" << false;
+        QTest::newRow("a tempo") << "setBpmExact" << false;
+        QTest::newRow("the user's BPM") << "setUserBpm" << false;
+        QTest::newRow("a level command's levels") << "setLevels" << false;
+        QTest::newRow("an Alternative") << "setBpmAlternative" << true;
+        QTest::newRow("the lock") << "setBpmLocked" << true;
+        QTest::newRow("a first beat") << "setFirstBeatSeconds" << true;
+    }
+    void confidenceGoesWithTheBpm()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const std::map<QString, std::function<void(DBelement &)>> changes = {
+            {"setBPM", [](DBelement &r) { r.setBPM(99); }},
+            {"setText", [](DBelement &r) { r.setText(SongField::Bpm, QStringLiteral("99")); }},
+            {"setBpmExact", [](DBelement &r) { r.setBpmExact(99.5); }},
+            {"setUserBpm", [](DBelement &r) { r.setUserBpm(99); }},
+            {"setLevels",
+             [](DBelement &r) {
+                 r.setLevels({99.5, 199});
+             }},
+            {"setBpmAlternative", [](DBelement &r) { r.setBpmAlternative(60); }},
+            {"setBpmLocked", [](DBelement &r) { r.setBpmLocked(true); }},
+            {"setFirstBeatSeconds", [](DBelement &r) { r.setFirstBeatSeconds(0.5); }},
+        };
+        DBelement record;
+        record.setBpmExact(120.4);
+        record.setLevelConfidence(0.42);
+        QCOMPARE(record.levelConfidence(), 0.42);
+        QCOMPARE(record.text(SongField::Confidence), QStringLiteral("0.42"));
+        changes.at(change)(record);
+        QCOMPARE(record.levelConfidence(), kept ? 0.42 : -1.);
+        QCOMPARE(record.isSet(SongField::Confidence), kept);
+        QCOMPARE(DBelement(record).sameValues(record), true);
     }
 
     void libraryIsWalkedInByteOrder()
