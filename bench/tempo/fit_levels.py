@@ -126,14 +126,16 @@ def fit(sources):
 
 
 def decide(w, source):
-    """Chosen and runner-up candidate of each song, and the score gap between them."""
+    """Chosen and runner-up candidate of each song, the score gap between them,
+    and the chosen one's share of the scores' softmax (the analyser's confidence)."""
     s = np.where(source.valid, source.X @ w, -np.inf)
     order = np.argsort(-s, axis=1, kind="stable")
     best, second = order[:, 0], order[:, 1]
     rows = np.arange(len(s))
     gap = s[rows, best] - s[rows, second]
     gap[~np.isfinite(gap)] = np.inf
-    return best, second, gap
+    confidence = 1.0 / np.where(source.valid, np.exp(s - s[rows, best][:, None]), 0).sum(1)
+    return best, second, gap, confidence
 
 
 def fold(bpm, low, high):
@@ -151,15 +153,17 @@ def folded_acc1(w, source, low, high):
     return (np.abs(chosen / source.truth - 1.0) <= 0.04).mean()
 
 
-def figures(w, margin, source):
-    best, second, gap = decide(w, source)
+def figures(w, margin, source, threshold=None):
+    """With a threshold, the Alternative is named when the confidence is below
+    it instead of when the runner-up is within the margin."""
+    best, second, gap, confidence = decide(w, source)
     rows = np.arange(len(best))
     chosen = source.bpm[rows, best]
     hit = source.ok[rows, best]
     near = np.zeros(len(best), bool)
     for f in (1 / 3, 1 / 2, 2, 3):
         near |= np.abs(chosen / (source.truth * f) - 1.0) <= 0.04
-    flagged = gap < margin
+    flagged = gap < margin if threshold is None else confidence < threshold
     rescued = flagged & source.ok[rows, second]
     return {"acc1": hit.mean(), "acc2": (hit | near).mean(), "wrong": int((~hit).sum()),
             "rescued": int((rescued & ~hit).sum()), "right": int(hit.sum()), "flagged": int((flagged & hit).sum()),
@@ -173,9 +177,18 @@ def fit_margin(w, sources):
     more wrong-level songs it reaches, the better."""
     gaps = []
     for s in sources:
-        best, _, gap = decide(w, s)
+        best, _, gap, _ = decide(w, s)
         gaps.append(gap[s.ok[np.arange(len(best)), best]])
     return round(float(np.quantile(np.concatenate(gaps), MAX_FLAGGED_RIGHT)), 2)
+
+
+def fit_threshold(w, sources):
+    """The confidence below which at most a fifth of the right-level songs fall."""
+    confidences = []
+    for s in sources:
+        best, _, _, confidence = decide(w, s)
+        confidences.append(confidence[s.ok[np.arange(len(best)), best]])
+    return round(float(np.quantile(np.concatenate(confidences), MAX_FLAGGED_RIGHT)), 2)
 
 
 def line(name, f):
@@ -204,6 +217,7 @@ def main(args):
     if len(sources) > 1:
         print("held out (weights and margin fitted on the other sources):")
         held_out = {}
+        by_confidence = {"wrong": 0, "rescued": 0, "right": 0, "flagged": 0}
         for held in sources:
             others = [s for s in sources if s is not held]
             w = fit(others) if given is None else given
@@ -212,6 +226,11 @@ def main(args):
             for k in total:
                 total[k] += f[k]
             print("  " + line(held.name, f))
+            c = figures(w, 0, held, fit_threshold(w, others))
+            for k in by_confidence:
+                by_confidence[k] += c[k]
+            print("    Alternative below a confidence fitted on the others: right on %d/%d wrong-level songs,"
+                  " on %d/%d right-level ones" % (c["rescued"], c["wrong"], c["flagged"], c["right"]))
             for low, high in ranges:
                 print("    preferred range %g-%g: Acc1 %5.1f %%" % (low, high, 100 * folded_acc1(w, held, low, high)))
             print("    misses: " + ("; ".join(f["misses"]) or "none"))
@@ -221,6 +240,11 @@ def main(args):
         print("  all held out: Alternative right on %d/%d (%.0f %%) wrong-level songs, on %d/%d (%.0f %%) right-level ones"
               % (total["rescued"], total["wrong"], 100 * total["rescued"] / max(1, total["wrong"]),
                  total["flagged"], total["right"], 100 * total["flagged"] / max(1, total["right"])))
+        print("  all held out, by confidence: Alternative right on %d/%d (%.0f %%) wrong-level songs, on %d/%d (%.0f %%)"
+              " right-level ones" % (by_confidence["rescued"], by_confidence["wrong"],
+                                     100 * by_confidence["rescued"] / max(1, by_confidence["wrong"]),
+                                     by_confidence["flagged"], by_confidence["right"],
+                                     100 * by_confidence["flagged"] / max(1, by_confidence["right"])))
     w = np.round(fit(sources), 2) if given is None else given
     margin = fit_margin(w, sources)
     print("fitted on all:")
@@ -229,6 +253,7 @@ def main(args):
     for n, v in zip(names, w):
         print("constexpr double kWeight%s = %.2f;" % (n, v))
     print("constexpr double kUnsureMargin = %.2f;" % margin)
+    print("confidence threshold fitted on all: %.2f" % fit_threshold(w, sources))
 
 
 if __name__ == "__main__":
