@@ -2,13 +2,13 @@
 """Planet Blupi tempo corpus: the game's MIDI music from the Debian 12 package planetblupi-music-midi.
 
 usage: make_corpus.py --out DIR [-j N] [--force] [--list]
-Truth, trust rule and rendering: ../simutrans/midi_corpus.py (shared by the MIDI sources).
+Truth, trust rule and rendering: ../midi_corpus.py (shared by the MIDI sources).
 """
 import glob
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "simutrans"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import midi_corpus  # noqa: E402
 
 MUSIC = "/usr/share/planetblupi/music"

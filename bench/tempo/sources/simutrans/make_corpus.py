@@ -2,14 +2,14 @@
 """Simutrans tempo corpus: the game's MIDI music from the Debian 12 package simutrans-data.
 
 usage: make_corpus.py --out DIR [-j N] [--force] [--list]
-Truth, trust rule and rendering: midi_corpus.py beside this file.
+Truth, trust rule and rendering: ../midi_corpus.py (shared by the MIDI sources).
 """
 import glob
 import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import midi_corpus  # noqa: E402
 
 MUSIC = "/usr/share/games/simutrans/music"
