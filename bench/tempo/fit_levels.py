@@ -65,7 +65,7 @@ class Source:
     """Songs padded to a common candidate count: X[song, candidate, feature]."""
 
     def __init__(self, name, list_path, evidence_path, names):
-        truth = {r["id"]: float(r["bpm"]) for r in csv.DictReader(open(list_path, newline=""))}
+        truth = {r["id"]: float(r.get("bpm_exact") or r["bpm"]) for r in csv.DictReader(open(list_path, newline=""))}
         songs = {}
         for r in csv.DictReader(open(evidence_path, newline="")):
             song = os.path.splitext(os.path.basename(r["file"]))[0]

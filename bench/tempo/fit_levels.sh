@@ -1,10 +1,11 @@
 #!/bin/bash
 # Refits beatfind's metrical-level weights and doubt margin on rendered lists and
-# prints each list's figures when held out (see fit_levels.py), with the Acc1 a
-# preferred range of 70-140 or 80-160 BPM gives.
+# prints each source's figures when held out (see fit_levels.py), with the Acc1 a
+# preferred range of 70-140 or 80-160 BPM gives; then the same with the analyser's
+# own weights.
 #
 # usage: bench/tempo/fit_levels.sh [LIST.csv ...]
-#   default: the shared development list, fit.csv, wide.csv and the Freedoom list
+#   default: every list (corpora.sh's tempo_lists)
 # Renders each list into OUT/<list name>/corpus when missing (as run.sh does).
 # Environment: FEATURES=NAME,... (fit_levels.py's names) to fit another set of evidence.
 set -euo pipefail
@@ -27,3 +28,12 @@ for list in "${lists[@]}"; do
     args+=("$list" "$evidence")
 done
 /usr/bin/python3 "$here/fit_levels.py" --features "${FEATURES:-all}" --ranges 70-140,80-160 "${args[@]}"
+
+# The analyser's own weights, as it ships: held out only for the sources they were not fitted on.
+if [ -z "${FEATURES:-}" ]; then
+    shipped=$(sed -n 's/^constexpr double kWeight[A-Za-z]* = \(-\{0,1\}[0-9.]*\);.*/\1/p' \
+        "$root/tools/beatfind/metricallevel.cpp" | paste -sd,)
+    echo
+    echo "### With the analyser's own weights ($shipped), only the margin or threshold fitted held out"
+    /usr/bin/python3 "$here/fit_levels.py" --weights "$shipped" --ranges 70-140,80-160 "${args[@]}"
+fi

@@ -86,7 +86,7 @@ PY
     echo
 done
 
-echo "## Each list held out of the level fit"
+echo "## Each source held out of the level fit"
 echo
 "$here/fit_levels.sh" "${lists[@]}"
 
