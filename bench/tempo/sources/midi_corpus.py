@@ -253,6 +253,17 @@ def varlen(n):
     return bytes(reversed(enc))
 
 
+def read_varlen(data, p):
+    """The variable-length number at p, and where the next byte is."""
+    n = 0
+    while True:
+        b = data[p]
+        p += 1
+        n = (n << 7) | (b & 0x7F)
+        if not b & 0x80:
+            return n, p
+
+
 def cut_midi(data, cut_tick):
     """The MIDI file with every track ended at cut_tick (events at and after it dropped)."""
     hlen = int.from_bytes(data[4:8], "big")
@@ -269,39 +280,20 @@ def cut_midi(data, cut_tick):
         p, tick, status, keep, keep_tick = 0, 0, 0, len(body), None
         while p < len(body):
             start = p
-            dt = 0
-            while True:
-                b = body[p]
-                p += 1
-                dt = (dt << 7) | (b & 0x7F)
-                if not b & 0x80:
-                    break
+            dt, p = read_varlen(body, p)
             if tick + dt >= cut_tick:
                 keep, keep_tick = start, tick
                 break
             tick += dt
             b = body[p]
             if b == 0xFF:
-                kind, p = body[p + 1], p + 2
-                n = 0
-                while True:
-                    c = body[p]
-                    p += 1
-                    n = (n << 7) | (c & 0x7F)
-                    if not c & 0x80:
-                        break
+                kind = body[p + 1]
+                n, p = read_varlen(body, p + 2)
                 if kind == 0x2F:          # the track ends before the cut: keep it whole
                     break
                 p += n
             elif b in (0xF0, 0xF7):
-                p += 1
-                n = 0
-                while True:
-                    c = body[p]
-                    p += 1
-                    n = (n << 7) | (c & 0x7F)
-                    if not c & 0x80:
-                        break
+                n, p = read_varlen(body, p + 1)
                 p += n
             else:
                 if b & 0x80:

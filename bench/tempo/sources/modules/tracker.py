@@ -153,20 +153,8 @@ def parse_s3m(d):
 
 # ---------------------------------------------------------------- XM
 
-def _xm_effects(cmd, par, ch):
-    if cmd == 0xF:
-        if par == 0:
-            return []
-        return [(SPEED, par, ch)] if par < 0x20 else [(TEMPO, par, ch)]
-    if cmd == 0xB:
-        return [(JUMP, par, ch)]
-    if cmd == 0xD:
-        return [(BREAK, _bcd(par), ch)]
-    if cmd == 0xE and par >> 4 == 0xE:
-        return [(ROW_DELAY, par & 15, ch)]
-    if cmd == 0xE and par >> 4 == 0x6:
-        return [(LOOP, par & 15, ch)]
-    return []
+# XM keeps MOD's effect numbers for everything that times the song.
+_xm_effects = _mod_effects
 
 
 def parse_xm(d):
