@@ -225,10 +225,10 @@ private slots:
         QTest::newRow("one at a time") << QStringList{"-j", "1"} << "album" << text;
         QTest::newRow("three at once") << QStringList{"-j", "3"} << "album" << text;
         QTest::newRow("csv") << QStringList{"--csv"} << "album"
-                             << "bpm,alternative,path,first_beat\n"
-                                "90,,\"%1/c 90, quoted \"\".mp3\",0.003\n"
-                                "120,,%1/album/a 120.mp3,0.003\n"
-                                "100,,%1/album/disc 2/b 100.m4a,0.003\n";
+                             << "bpm,alternative,path,first_beat,confidence\n"
+                                "90,,\"%1/c 90, quoted \"\".mp3\",0.003,0.98\n"
+                                "120,,%1/album/a 120.mp3,0.003,0.94\n"
+                                "100,,%1/album/disc 2/b 100.m4a,0.003,0.88\n";
         QTest::newRow("range") << QStringList{"--range", "50-100"} << "album"
                                << "90\t-\t%1/c 90, quoted \".mp3\n"
                                   "60\t120\t%1/album/a 120.mp3\n"
@@ -345,7 +345,7 @@ private slots:
                                          << "150\t-\t%1\ttagged\n99\t-\t%2\n"
                                          << false;
         QTest::newRow("csv") << QStringList{"--skip-tagged", "--csv"} << "no tag.mp3"
-                             << "bpm,alternative,path,source,first_beat\n150,,%1,tagged,\n99,,%2,,0.513\n"
+                             << "bpm,alternative,path,source,first_beat,confidence\n150,,%1,tagged,,\n99,,%2,,0.513,\n"
                              << false;
         QTest::newRow("--range leaves a tag's value alone")
             << QStringList{"--skip-tagged", "--range", "70-140"} << "tag 119.6.mp3"

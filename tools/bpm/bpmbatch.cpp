@@ -94,7 +94,8 @@ void BpmBatch::release(int position, const SongJobResult &result)
     const int bpm = levels->bpm();
     clearProgress();
     printLine(stdout,
-              resultLine({bpm, levels->alternative, entry.path, analysedFirstBeat(result.analyserPieces), false},
+              resultLine({bpm, levels->alternative, entry.path, analysedFirstBeat(result.analyserPieces), false,
+                          analysedConfidence(result.analyserPieces, range)},
                          options.csv, options.skipTagged));
     if (options.writeTags) {
         const BpmWriteResult written = writeBpmTag(entry.path, bpm);

@@ -24,7 +24,8 @@ BpmOptions parseBpmOptions(const QStringList &arguments, QString *error)
                                                         "octave, e.g. 70-140."),
                                          QStringLiteral("MIN-MAX"));
     const QCommandLineOption csvOption(
-        QStringLiteral("csv"), QStringLiteral("Print CSV lines \"bpm,alternative,path,first_beat\" after a header."));
+        QStringLiteral("csv"),
+        QStringLiteral("Print CSV lines \"bpm,alternative,path,first_beat,confidence\" after a header."));
     const QCommandLineOption skipTaggedOption(
         QStringLiteral("skip-tagged"),
         QStringLiteral("Report a file whose tags hold a BPM (50-200) with that value, marked \"tagged\" at the end "

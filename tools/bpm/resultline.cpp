@@ -1,5 +1,7 @@
 #include "resultline.h"
 
+#include <QStringList>
+
 namespace {
 
 bool holdsLineBreak(const QString &text)
@@ -39,14 +41,13 @@ QString resultLine(const FileResult &result, bool csv, bool withSource)
 {
     const QString tagged = result.tagged ? QStringLiteral("tagged") : QString();
     if (csv) {
-        QString line =
-            QStringLiteral("%1,%2,%3")
-                .arg(result.bpm)
-                .arg(result.alternative ? QString::number(result.alternative) : QString(), csvField(result.path));
+        QStringList fields{QString::number(result.bpm),
+                           result.alternative ? QString::number(result.alternative) : QString(), csvField(result.path)};
         if (withSource)
-            line += QLatin1Char(',') + tagged;
-        return line + QLatin1Char(',')
-            + (result.firstBeat >= 0 ? QString::number(result.firstBeat, 'f', 3) : QString());
+            fields << tagged;
+        fields << (result.firstBeat >= 0 ? QString::number(result.firstBeat, 'f', 3) : QString())
+               << (result.confidence >= 0 ? QString::number(result.confidence, 'f', 2) : QString());
+        return fields.join(QLatin1Char(','));
     }
     QString line = QStringLiteral("%1\t%2\t%3")
                        .arg(result.bpm)
@@ -57,6 +58,6 @@ QString resultLine(const FileResult &result, bool csv, bool withSource)
 
 QString csvHeader(bool withSource)
 {
-    return withSource ? QStringLiteral("bpm,alternative,path,source,first_beat")
-                      : QStringLiteral("bpm,alternative,path,first_beat");
+    return withSource ? QStringLiteral("bpm,alternative,path,source,first_beat,confidence")
+                      : QStringLiteral("bpm,alternative,path,first_beat,confidence");
 }
