@@ -2,7 +2,8 @@
 """Fit beatfind's metrical-level weights and its doubt margin, and check both on
 sources held out.
 
-usage: fit_levels.py [--features all|NAME,...] [--weights W,...] [--ranges LO-HI,...] LIST.csv EVIDENCE.csv [...]
+usage: fit_levels.py [--features all|NAME,...] [--weights W,...] [--ranges LO-HI,...]
+                     [--second-opinion DETECTOR] LIST.csv EVIDENCE.csv [...]
 
 Each LIST.csv (id,...,bpm,...) comes with EVIDENCE.csv (level_evidence's output
 for its rendered corpus). Lists from one source are judged together: a list's
@@ -13,6 +14,15 @@ true beat against its other candidates) with a light L2 penalty. For each
 source: its figures when the weights and the margin are fitted on the other
 sources only (held out), and the worst source's held-out figures, then the weights fitted on all sources (rounded as
 the analyser's constants are) and each source's figures with them.
+
+With --second-opinion, another detector's tempo (results/DETECTOR.csv beside
+each EVIDENCE.csv, id,estimated_bpm as run.sh writes it) adds a feature,
+"SecondOpinion": 1 on the candidate within 4 % of that tempo. Its weight is
+fitted with the others, so the held-out figures show what the second opinion adds;
+given --weights for the other features, only its weight is fitted, and a weight
+given for it too (0) keeps it out of the level, for its use as doubt alone: the
+Alternative also named where the detector agrees with the runner-up, not the
+chosen level.
 
 Figures: Acc1 (the chosen level within 4 % of the truth), Acc2 (also at 1/3,
 1/2, 2 or 3 times it), and the Alternative's two rates: of the songs at a
@@ -35,7 +45,7 @@ L2, ITERATIONS, STEP = 0.05, 1500, 0.5
 MAX_FLAGGED_RIGHT = 0.2
 
 
-def features(candidates):
+def features(candidates, second_opinion=None):
     strongest = {k: max(c[k] for c in candidates) for k in ("periodicity", "nextBeat", "cymbalNextBeat")}
     rel = lambda c, k: math.log(max(c[k], FLOOR) / max(strongest[k], FLOOR))
     rows = []
@@ -44,8 +54,14 @@ def features(candidates):
         rows.append({"Prior": -0.5 * (octaves / SPREAD_OCTAVES) ** 2, "Periodicity": rel(c, "periodicity"),
                      "NextBeat": rel(c, "nextBeat"), "CymbalNextBeat": rel(c, "cymbalNextBeat"),
                      "Thirds": c["thirds"], "Bars": c["bars"], "HalfByOctaves": octaves * c["half"],
-                     "SecondBeatByOctaves": octaves * c["secondBeat"], "Backbeat": c["backbeat"]})
+                     "SecondBeatByOctaves": octaves * c["secondBeat"], "Backbeat": c["backbeat"],
+                     "SecondOpinion": float(bool(second_opinion) and right(c["bpm"], second_opinion))})
     return rows
+
+
+def second_opinions(evidence_path, detector):
+    path = os.path.join(os.path.dirname(evidence_path), "results", detector + ".csv")
+    return {r["id"]: float(r["estimated_bpm"]) for r in csv.DictReader(open(path, newline="")) if r["estimated_bpm"]}
 
 
 def right(bpm, truth):
@@ -64,7 +80,7 @@ def source_name(list_path):
 class Source:
     """Songs padded to a common candidate count: X[song, candidate, feature]."""
 
-    def __init__(self, name, list_path, evidence_path, names):
+    def __init__(self, name, list_path, evidence_path, names, detector=None):
         truth = {r["id"]: float(r.get("bpm_exact") or r["bpm"]) for r in csv.DictReader(open(list_path, newline=""))}
         songs = {}
         for r in csv.DictReader(open(evidence_path, newline="")):
@@ -79,12 +95,14 @@ class Source:
         self.bpm = np.ones((n, width))
         self.valid = np.zeros((n, width), bool)
         self.truth = np.array([truth[s] for s in self.ids])
+        opinions = second_opinions(evidence_path, detector) if detector else {}
         for i, s in enumerate(self.ids):
-            for j, row in enumerate(features(songs[s])):
+            for j, row in enumerate(features(songs[s], opinions.get(s))):
                 self.X[i, j] = [row[k] for k in names]
                 self.bpm[i, j] = songs[s][j]["bpm"]
                 self.valid[i, j] = True
         self.ok = self.valid & (np.abs(self.bpm / self.truth[:, None] - 1.0) <= 0.04)
+        self.agrees = self.X[:, :, names.index("SecondOpinion")] > 0 if detector else np.zeros_like(self.valid)
 
 
 def merged(name, parts):
@@ -96,6 +114,7 @@ def merged(name, parts):
     whole.ids = [i for p in parts for i in p.ids]
     whole.missing = sum(p.missing for p in parts)
     whole.X, whole.valid, whole.ok = concat(parts)
+    whole.agrees = np.concatenate([np.pad(p.agrees, [(0, 0), (0, whole.X.shape[1] - p.agrees.shape[1])]) for p in parts])
     width = whole.X.shape[1]
     whole.bpm = np.concatenate([np.pad(p.bpm, [(0, 0), (0, width - p.bpm.shape[1])], constant_values=1)
                                 for p in parts])
@@ -110,18 +129,26 @@ def concat(sources):
             np.concatenate([pad(s.ok, False) for s in sources]))
 
 
-def fit(sources):
+def fit(sources, given=None):
+    """All weights, or with given weights only those after them (the second opinion's)."""
     X, valid, ok = concat(sources)
     use = ok.any(1)
     X, valid, ok = X[use], valid[use], ok[use]
     w = np.zeros(X.shape[2])
+    fixed = 0 if given is None else len(given)
+    if fixed == len(w):
+        return given
+    if fixed:
+        w[:fixed] = given
     for _ in range(ITERATIONS):
         s = np.where(valid, X @ w, -np.inf)
         p = np.exp(s - s.max(1, keepdims=True))
         p /= p.sum(1, keepdims=True)
         p_true = np.where(ok, p, 0).sum(1, keepdims=True)
         g = p - np.where(ok, p / p_true, 0)
-        w -= STEP * (L2 * w + np.einsum("ij,ijk->k", g, X) / len(X))
+        step = STEP * (L2 * w + np.einsum("ij,ijk->k", g, X) / len(X))
+        step[:fixed] = 0
+        w -= step
     return w
 
 
@@ -153,9 +180,11 @@ def folded_acc1(w, source, low, high):
     return (np.abs(chosen / source.truth - 1.0) <= 0.04).mean()
 
 
-def figures(w, margin, source, threshold=None):
+def figures(w, margin, source, threshold=None, doubt_from_second_opinion=False):
     """With a threshold, the Alternative is named when the confidence is below
-    it instead of when the runner-up is within the margin."""
+    it instead of when the runner-up is within the margin. With
+    doubt_from_second_opinion it is also named when the second opinion agrees
+    with the runner-up and not with the chosen level."""
     best, second, gap, confidence = decide(w, source)
     rows = np.arange(len(best))
     chosen = source.bpm[rows, best]
@@ -164,6 +193,8 @@ def figures(w, margin, source, threshold=None):
     for f in (1 / 3, 1 / 2, 2, 3):
         near |= np.abs(chosen / (source.truth * f) - 1.0) <= 0.04
     flagged = gap < margin if threshold is None else confidence < threshold
+    if doubt_from_second_opinion:
+        flagged |= source.agrees[rows, second] & ~source.agrees[rows, best]
     rescued = flagged & source.ok[rows, second]
     return {"acc1": hit.mean(), "acc2": (hit | near).mean(), "wrong": int((~hit).sum()),
             "rescued": int((rescued & ~hit).sum()), "right": int(hit.sum()), "flagged": int((flagged & hit).sum()),
@@ -197,9 +228,11 @@ def line(name, f):
 
 
 def main(args):
-    names, ranges, given = ALL, [], None
-    while args[:1] in (["--features"], ["--ranges"], ["--weights"]):
-        if args[0] == "--weights":
+    names, ranges, given, detector = ALL, [], None, None
+    while args[:1] in (["--features"], ["--ranges"], ["--weights"], ["--second-opinion"]):
+        if args[0] == "--second-opinion":
+            detector = args[1]
+        elif args[0] == "--weights":
             given = np.array([float(v) for v in args[1].split(",")])
         elif args[0] == "--features":
             names = ALL if args[1] == "all" else args[1].split(",")
@@ -208,44 +241,48 @@ def main(args):
         args = args[2:]
     if len(args) < 2 or len(args) % 2:
         sys.exit(__doc__)
+    if detector:
+        names = names + ["SecondOpinion"]
     by_source = {}
     for i in range(0, len(args), 2):
         name = source_name(args[i])
-        by_source.setdefault(name, []).append(Source(name, args[i], args[i + 1], names))
+        by_source.setdefault(name, []).append(Source(name, args[i], args[i + 1], names, detector))
     sources = [merged(name, parts) for name, parts in by_source.items()]
-    total = {"wrong": 0, "rescued": 0, "right": 0, "flagged": 0}
+    # The Alternative's rules, each fitted on the other sources: by the score margin (the analyser's),
+    # below a confidence threshold, and by the margin or the second opinion's doubt.
+    rules = {"margin": lambda w, others, held: figures(w, fit_margin(w, others), held),
+             "confidence": lambda w, others, held: figures(w, 0, held, fit_threshold(w, others))}
+    if detector:
+        rules["second opinion"] = lambda w, others, held: figures(w, fit_margin(w, others), held,
+                                                                  doubt_from_second_opinion=True)
     if len(sources) > 1:
         print("held out (weights and margin fitted on the other sources):")
         held_out = {}
-        by_confidence = {"wrong": 0, "rescued": 0, "right": 0, "flagged": 0}
+        totals = {rule: {"wrong": 0, "rescued": 0, "right": 0, "flagged": 0} for rule in rules}
         for held in sources:
             others = [s for s in sources if s is not held]
-            w = fit(others) if given is None else given
-            f = figures(w, fit_margin(w, others), held)
-            held_out[held.name] = f
-            for k in total:
-                total[k] += f[k]
-            print("  " + line(held.name, f))
-            c = figures(w, 0, held, fit_threshold(w, others))
-            for k in by_confidence:
-                by_confidence[k] += c[k]
-            print("    Alternative below a confidence fitted on the others: right on %d/%d wrong-level songs,"
-                  " on %d/%d right-level ones" % (c["rescued"], c["wrong"], c["flagged"], c["right"]))
+            w = fit(others, given)
+            for rule, figures_by in rules.items():
+                f = figures_by(w, others, held)
+                for k in totals[rule]:
+                    totals[rule][k] += f[k]
+                if rule == "margin":
+                    held_out[held.name] = f
+                    print("  " + line(held.name, f))
+                else:
+                    print("    Alternative by %s: right on %d/%d wrong-level songs, on %d/%d right-level ones"
+                          % (rule, f["rescued"], f["wrong"], f["flagged"], f["right"]))
             for low, high in ranges:
                 print("    preferred range %g-%g: Acc1 %5.1f %%" % (low, high, 100 * folded_acc1(w, held, low, high)))
-            print("    misses: " + ("; ".join(f["misses"]) or "none"))
+            print("    misses: " + ("; ".join(held_out[held.name]["misses"]) or "none"))
         for k in ("acc1", "acc2"):
             worst = min(held_out, key=lambda n: held_out[n][k])
             print("  worst source held out, %s: %5.1f %% (%s)" % (k.capitalize(), 100 * held_out[worst][k], worst))
-        print("  all held out: Alternative right on %d/%d (%.0f %%) wrong-level songs, on %d/%d (%.0f %%) right-level ones"
-              % (total["rescued"], total["wrong"], 100 * total["rescued"] / max(1, total["wrong"]),
-                 total["flagged"], total["right"], 100 * total["flagged"] / max(1, total["right"])))
-        print("  all held out, by confidence: Alternative right on %d/%d (%.0f %%) wrong-level songs, on %d/%d (%.0f %%)"
-              " right-level ones" % (by_confidence["rescued"], by_confidence["wrong"],
-                                     100 * by_confidence["rescued"] / max(1, by_confidence["wrong"]),
-                                     by_confidence["flagged"], by_confidence["right"],
-                                     100 * by_confidence["flagged"] / max(1, by_confidence["right"])))
-    w = np.round(fit(sources), 2) if given is None else given
+        for rule, t in totals.items():
+            print("  all held out, Alternative by %s: right on %d/%d (%.0f %%) wrong-level songs, on %d/%d (%.0f %%)"
+                  " right-level ones" % (rule, t["rescued"], t["wrong"], 100 * t["rescued"] / max(1, t["wrong"]),
+                                         t["flagged"], t["right"], 100 * t["flagged"] / max(1, t["right"])))
+    w = np.round(fit(sources, given), 2)
     margin = fit_margin(w, sources)
     print("fitted on all:")
     for s in sources:
