@@ -11,17 +11,8 @@ PACKAGES=(
     fluidsynth musescore-general-soundfont     # MIDI rendering (MuseScore_General_Full.sf3)
     sox python3                                # excerpts; the generator (standard library only)
 )
-if [ -z "${SKIP_APT:-}" ]; then
-    missing=()
-    for p in "${PACKAGES[@]}"; do
-        [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        [ "$(id -u)" -eq 0 ] || { echo "missing packages: ${missing[*]} (run as root or install them)" >&2; exit 1; }
-        apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-    fi
-fi
+source "$(dirname "$0")/install_missing.sh"
+install_missing "${PACKAGES[@]}"
 out=
 prev=
 for arg in "$@"; do

@@ -6,17 +6,6 @@ set -eu
 export PYTHONDONTWRITEBYTECODE=1   # keep the source folder clean
 here=$(cd "$(dirname "$0")" && pwd)
 pkgs=$(python3 -c "import sys; sys.path.insert(0, '$here'); import make_corpus; print(' '.join(make_corpus.PACKAGES))")
-pkgs="$pkgs openmpt123 sox"
-if [ "${SKIP_APT:-0}" != 1 ]; then
-    missing=""
-    for p in $pkgs; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-    done
-    if [ -n "$missing" ]; then
-        # the data packages only recommend their games; the music files are all we need
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get install -y -q --no-install-recommends $missing ||
-            { apt-get update -q && apt-get install -y -q --no-install-recommends $missing; }
-    fi
-fi
+source "$here/../install_missing.sh"
+install_missing $pkgs openmpt123 sox
 exec nice python3 "$here/make_corpus.py" "$@"
