@@ -27,6 +27,7 @@ import argparse
 import bisect
 import concurrent.futures
 import csv
+import glob
 import hashlib
 import os
 import re
@@ -183,7 +184,7 @@ def steady_window(m, first_s, last_s):
     return best
 
 
-def judge(p, overrides):
+def judge(p):
     """Set the window, truth and the reason to leave the piece out (if any) from its own MIDI data."""
     try:
         m = midifile.parse(p.data, p.file)
@@ -226,8 +227,6 @@ def judge(p, overrides):
         p.exclude = "no drum part (%.2f drum notes per beat): beat level not marked" % p.drums
     elif den == 8 and num % 3 == 0:
         p.exclude = "compound metre %s: the felt beat is the dotted quarter, not the map's quarter" % p.timesig
-    elif p.id in overrides:
-        p.exclude = overrides[p.id]
     if not any(c == 9 and k in SNARES + KICKS for _, c, k, _ in window):
         p.notes.insert(0, "DOUBT no kick or snare, other percussion only: the beat level is marked weakly")
     if snare and snare[0] >= 0.5 and snare[1] >= 0.8 and snare[2] < 0.1:
@@ -360,10 +359,17 @@ def build(p, m, out, force):
 
 # ------------------------------------------------------------------ lists
 
-def main(source, candidates, overrides=None, doubts=None, argv=None):
-    """candidates: [(id, path)]. overrides: id -> reason to leave out after a look at the parts.
-    doubts: id -> why a listener may tap another level (kept, marked DOUBT in notes)."""
-    overrides, doubts = overrides or {}, doubts or {}
+def midi_candidates(music, package, id_of):
+    """[(id, path)] of the MIDI files in the folder music, id_of(file name without .mid) naming each;
+    exits with a message naming the package when there are none."""
+    paths = sorted(glob.glob(os.path.join(music, "*.mid")))
+    if not paths:
+        sys.exit("no MIDI files in %s: install %s" % (music, package))
+    return [(id_of(os.path.splitext(os.path.basename(path))[0]), path) for path in paths]
+
+
+def main(source, candidates, argv=None):
+    """candidates: [(id, path)]."""
     ap = argparse.ArgumentParser(description="Build the %s tempo corpus." % source)
     ap.add_argument("--out", required=True, help="folder for ID.wav, %s.csv, excluded.csv and src/" % source)
     ap.add_argument("-j", "--jobs", type=int, default=1)
@@ -381,9 +387,7 @@ def main(source, candidates, overrides=None, doubts=None, argv=None):
             pieces.append((p, None))
             continue
         seen[h] = pid
-        m = judge(p, overrides)
-        if p.id in doubts:
-            p.notes.insert(0, "DOUBT " + doubts[p.id])
+        m = judge(p)
         pieces.append((p, m))
     kept = [(p, m) for p, m in pieces if not p.exclude]
     print("%s: %d candidates, %d kept, %d left out" % (source, len(pieces), len(kept), len(pieces) - len(kept)),
